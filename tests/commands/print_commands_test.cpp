@@ -1,0 +1,70 @@
+#include "commands/print_commands.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include "commands/mm_to_dots.h"
+#include "support/hex.h"
+
+using namespace langset;
+using langset::test::Bytes;
+using langset::test::Hex;
+
+namespace {
+
+// glibc's encoder, independent of the constants in the code.
+std::string ToGbk(const std::string& utf8) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no GBK converter");
+    std::string in = utf8, out(utf8.size() * 2 + 4, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = in.size(), ol = out.size();
+    const size_t rc = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1)) throw std::runtime_error("GBK conversion failed");
+    out.resize(out.size() - ol);
+    return out;
+}
+
+}  // namespace
+
+TEST(PrintCommands, GbkTextsMatchGlibcsEncoding) {
+    ASSERT_EQ(kGbkTextCount, 6u);
+    for (std::size_t i = 0; i < kGbkTextCount; ++i) {
+        SCOPED_TRACE(kGbkTexts[i].utf8);
+        EXPECT_EQ(Hex(kGbkTexts[i].gbk), Hex(ToGbk(kGbkTexts[i].utf8)));
+    }
+}
+
+TEST(PrintCommands, AdjustmentsAsTheWindowOpensAndWithValues) {
+    const MmDots zero = MmToDots("0", ".", kAdjustmentRange);
+    EXPECT_EQ(Hex(PrintStartAdjustCommand(zero.low, zero.high)), "1D 54 1D 28 46 04 00 01 00 00 00");
+    EXPECT_EQ(Hex(CutPositionAdjustCommand(zero.low, zero.high)), "1D 54 1D 28 46 04 00 02 00 00 00");
+    const MmDots d = MmToDots("12.5", ".", kAdjustmentRange);
+    EXPECT_EQ(Hex(PrintStartAdjustCommand(d.low, d.high)), "1D 54 1D 28 46 04 00 01 00 64 00");
+    const MmDots top = MmToDots("8191", ".", kAdjustmentRange);
+    EXPECT_EQ(Hex(CutPositionAdjustCommand(top.low, top.high)), "1D 54 1D 28 46 04 00 02 00 F8 FF");
+}
+
+TEST(PrintCommands, FixedPrintsAreExact) {
+    EXPECT_EQ(PrintTestCommand(), Bytes("1B 40 1D 0C") + "Print data after black mark is found.\n");
+    EXPECT_EQ(PrintTestCommand().size(), 42u);
+
+    EXPECT_EQ(CutThenPrintCommand(), Bytes("1B 40 1D 56 30") + ToGbk("走纸到切纸位置切纸然后打印") + "\n");
+    EXPECT_EQ(CutThenPrintCommand().size(), 32u);
+
+    const std::string receipt = Bytes("1B 40 1B 33 21") + ToGbk("卡品种：58302上网卡") + "\n" +
+                                ToGbk("面额:100元整        售价:100元整") + "\n" + ToGbk("有效期至:2007-12-01") +
+                                "\n" + ToGbk("使用范围:58302 拔号 售卡点：中国电信") + "\n" + "\n" +
+                                Bytes("1B 32 1C 57 31 1B 21 30") + ToGbk("  密码： 58302") + "\n" +
+                                Bytes("1B 40 1B 64 03 1D 0C");
+    EXPECT_EQ(Hex(SampleReceiptCommand()), Hex(receipt));
+    EXPECT_EQ(SampleReceiptCommand().size(), 146u);
+
+    const std::string line = Bytes("FE A1 FE A1 FE A1 FE A1 FE A1 0A");
+    const std::string userChar = Bytes("1B 40 1C 32 FE A1") + std::string(72, '\xFF') + Bytes("1B 33 18 1B 61 31") +
+                                 line + Bytes("1B 61 31") + line + Bytes("1B 33 78 1B 64 10");
+    EXPECT_EQ(Hex(UserCharCommand()), Hex(userChar));
+    EXPECT_EQ(UserCharCommand().size(), 115u);
+}
