@@ -1,0 +1,68 @@
+#include "channels/comport.h"
+
+#include <array>
+
+#include "commands/exception.h"
+
+namespace langset {
+
+namespace {
+
+struct RateName {
+    const char* name;
+    BaudRate rate;
+    unsigned bits;
+};
+
+constexpr std::array<RateName, 16> kRates{{
+    {"Custom", BaudRate::brCustom, 0},       {"110", BaudRate::br110, 110},
+    {"300", BaudRate::br300, 300},           {"600", BaudRate::br600, 600},
+    {"1200", BaudRate::br1200, 1200},        {"2400", BaudRate::br2400, 2400},
+    {"4800", BaudRate::br4800, 4800},        {"9600", BaudRate::br9600, 9600},
+    {"14400", BaudRate::br14400, 14400},     {"19200", BaudRate::br19200, 19200},
+    {"38400", BaudRate::br38400, 38400},     {"56000", BaudRate::br56000, 56000},
+    {"57600", BaudRate::br57600, 57600},     {"115200", BaudRate::br115200, 115200},
+    {"128000", BaudRate::br128000, 128000},  {"256000", BaudRate::br256000, 256000},
+}};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+const char* ErrorText(int number) {
+    switch (number) {
+        case CE_OpenFailed: return "Unable to open com port";
+        case CE_WriteFailed: return "WriteFile function failed";
+        case CE_PurgeFailed: return "PurgeComm function failed";
+        case CE_SetStateFailed: return "SetCommState function failed";
+        case CE_SetTimeoutsFailed: return "SetCommTimeouts failed";
+        case CE_SetupComFailed: return "SetupComm function failed";
+        case CE_GetModemStatusFailed: return "GetCommModemStatus function failed";
+        default: return "Serial port error";
+    }
+}
+
+}  // namespace
+
+BaudRate StrToBaudRate(std::string_view text) {
+    for (const RateName& r : kRates)
+        if (SameText(text, r.name)) return r.rate;
+    return BaudRate::br9600;
+}
+
+unsigned BaudRateToInt(BaudRate rate, unsigned customRate) {
+    for (const RateName& r : kRates)
+        if (r.rate == rate) return r.rate == BaudRate::brCustom ? customRate : r.bits;
+    return 9600;
+}
+
+std::string ComErrorMessage(int number, int osError) {
+    return Format("%s (win error code: %d)", ErrorText(number), osError);
+}
+
+}  // namespace langset

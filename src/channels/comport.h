@@ -1,0 +1,85 @@
+#pragma once
+// TComPort: the serial-port component. It holds a port and its settings, opens
+// the device with every setting in force, writes within a time limit, and
+// discards both queues as it closes. Every failure is an EComPort.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace langset {
+
+enum class BaudRate {
+    brCustom, br110, br300, br600, br1200, br2400, br4800, br9600, br14400,
+    br19200, br38400, br56000, br57600, br115200, br128000, br256000,
+};
+
+// The rate of a text: the sixteen names ("Custom", "110" .. "256000") compared
+// as whole texts, a-z equal to A-Z, nothing trimmed; br9600 for any other text.
+BaudRate StrToBaudRate(std::string_view text);
+
+// Bits per second of a rate value; brCustom gives customRate.
+unsigned BaudRateToInt(BaudRate rate, unsigned customRate);
+
+// The write time limit: constant + multiplier x bytes, in milliseconds.
+struct Timeouts {
+    int writeTotalMultiplier = 100;
+    int writeTotalConstant = 1000;
+};
+
+// The library's numbers of the errors this component raises.
+enum ComError {
+    CE_OpenFailed = 1,
+    CE_WriteFailed = 2,
+    CE_PurgeFailed = 5,
+    CE_SetStateFailed = 7,
+    CE_SetTimeoutsFailed = 8,
+    CE_SetupComFailed = 9,
+    CE_GetModemStatusFailed = 11,
+};
+
+class TComPort {
+public:
+    TComPort() = default;
+    TComPort(const TComPort&) = delete;
+    TComPort& operator=(const TComPort&) = delete;
+    ~TComPort();  // closes a port still open, quietly
+
+    // The device path. Setting another name on an open port reopens it.
+    const std::string& Port() const { return port_; }
+    void SetPort(const std::string& devicePath);
+
+    BaudRate GetBaudRate() const { return baudRate_; }
+    // Setting another rate on an open port applies it at once.
+    void SetBaudRate(BaudRate rate);
+
+    unsigned customBaudRate = 9600;
+    Timeouts timeouts;
+
+    bool Connected() const { return fd_ >= 0; }
+
+    // Opens the device with exclusive access and applies the settings. Does
+    // nothing when already open; a failure leaves the port closed.
+    void Open();
+
+    // Hands all bytes to the driver and waits until they went out. Running out
+    // of time is a failure: the message says how many bytes went out. Returns
+    // the count written. Any failure closes the port before it is raised.
+    std::size_t Write(const char* data, std::size_t size);
+
+    // Discards both queues and releases the device. Does nothing when closed.
+    // The device is released even when the discard fails.
+    void Close();
+
+private:
+    void CloseDevice() noexcept;
+    [[noreturn]] void FailAndClose(int number, int osError, const std::string& text);
+
+    std::string port_;  // empty until a send names one: no device has it
+    BaudRate baudRate_ = BaudRate::br9600;
+    int fd_ = -1;
+};
+
+// "<text> (win error code: <code>)", the component's message form.
+std::string ComErrorMessage(int number, int osError);
+
+}  // namespace langset

@@ -1,0 +1,21 @@
+#include "channels/network_channel.h"
+
+#include <chrono>
+#include <thread>
+
+#include "channels/errors.h"
+#include "channels/tknetio.h"
+
+namespace langset {
+
+void NetworkChannel(const std::string& address, const CommandText& bytes, const NetworkLimits& limits) {
+    const int length = static_cast<int>(bytes.size());
+    if ((TKNetOpen(address.c_str(), limits.connectSeconds, limits.sendSeconds) & 0xFF) != 1) throw EConnectError();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int sent = TKNetSend(bytes.data(), length);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int closed = TKNetClose(limits.closeWaitMs);
+    if (sent != length || closed != 0) throw ESendError();
+}
+
+}  // namespace langset

@@ -1,0 +1,167 @@
+// POSIX sockets side of the network library.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "channels/tknetio.h"
+
+namespace langset {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int g_socket = -1;
+int g_sendTimeoutMs = 7000;
+
+int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, MsLeft(deadline));
+        if (r > 0) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+// A socket connected to one resolved address within the deadline, or -1.
+int ConnectOne(const addrinfo* ai, Clock::time_point deadline) {
+    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) return -1;
+    if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+    if (errno == EINPROGRESS && WaitFor(fd, POLLOUT, deadline)) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool IsPortText(std::string_view s) {
+    if (s.empty() || s.size() > 5) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    const int port = std::stoi(std::string(s));
+    return port >= 1 && port <= 65535;
+}
+
+// Names under the reserved "invalid" domain never resolve; no query is sent for them.
+bool IsReservedInvalid(std::string_view host) {
+    std::string h(host);
+    for (char& c : h) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!h.empty() && h.back() == '.') h.pop_back();
+    return h == "invalid" || (h.size() > 8 && h.compare(h.size() - 8, 8, ".invalid") == 0);
+}
+
+}  // namespace
+
+std::optional<NetAddress> ParseNetAddress(std::string_view text) {
+    constexpr std::size_t kMaxText = 262;  // a 253-character host name, ':' and a port
+    if (text.empty() || text.size() > kMaxText) return std::nullopt;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return std::nullopt;
+    NetAddress a;
+    std::string_view port;
+    if (text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        a.host = std::string(text.substr(1, close - 1));
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return std::nullopt;
+            port = rest.substr(1);
+            if (!IsPortText(port)) return std::nullopt;
+        }
+    } else if (const std::size_t colon = text.find(':'); colon != std::string_view::npos &&
+                                                          text.find(':', colon + 1) == std::string_view::npos) {
+        a.host = std::string(text.substr(0, colon));
+        port = text.substr(colon + 1);
+        if (!IsPortText(port)) return std::nullopt;
+    } else {
+        a.host = std::string(text);  // a name, an IPv4 address or a bare IPv6 address
+    }
+    if (a.host.empty() || a.host.find_first_of("[]/") != std::string::npos) return std::nullopt;
+    if (!port.empty()) a.port = std::stoi(std::string(port));
+    return a;
+}
+
+int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {
+    if (g_socket >= 0) TKNetClose(0);
+    const std::optional<NetAddress> a = ParseNetAddress(address ? address : "");
+    if (!a || IsReservedInvalid(a->host)) return 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connectTimeout);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(a->host.c_str(), std::to_string(a->port).c_str(), &hints, &list) != 0) return 0;
+    int fd = -1;
+    for (const addrinfo* ai = list; ai && fd < 0 && MsLeft(deadline) > 0; ai = ai->ai_next) fd = ConnectOne(ai, deadline);
+    ::freeaddrinfo(list);
+    if (fd < 0) return 0;
+    g_socket = fd;
+    g_sendTimeoutMs = sendTimeout * 1000;
+    return 1;
+}
+
+int TKNetSend(const char* data, int length) {
+    if (g_socket < 0 || length < 0) return -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_sendTimeoutMs);
+    int sent = 0;
+    while (sent < length) {
+        // MSG_NOSIGNAL: a printer that went away must not end the process with SIGPIPE.
+        const ssize_t n = ::send(g_socket, data + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!WaitFor(g_socket, POLLOUT, deadline)) break;
+        } else {
+            break;
+        }
+    }
+    return sent;
+}
+
+int TKNetClose(int waitMs) {
+    if (g_socket < 0) return 0;
+    const int fd = g_socket;
+    g_socket = -1;
+    int result = 0;
+    // Like raw-port print backends: end our side, then give the printer a short
+    // while to close its own. A reset then shows that the bytes were not taken;
+    // a printer that keeps the connection open is no failure.
+    if (::shutdown(fd, SHUT_WR) != 0) {
+        result = errno == ENOTCONN ? -1 : 0;
+    } else if (waitMs > 0) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        char sink[512];
+        while (WaitFor(fd, POLLIN, deadline)) {
+            const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+            if (n == 0) break;  // closed in good order
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n < 0) {
+                result = -1;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+}  // namespace langset

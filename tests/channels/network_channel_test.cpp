@@ -1,0 +1,142 @@
+#include "channels/network_channel.h"
+
+#include <gtest/gtest.h>
+
+#include "channels/errors.h"
+#include "channels/tknetio.h"
+#include "commands/language.h"
+#include "support/devices.h"
+#include "support/hex.h"
+
+using namespace langset;
+using namespace langset::test;
+using Mode = LoopbackListener::Mode;
+
+namespace {
+
+std::string MessageOf(const std::function<void()>& send) {
+    try {
+        send();
+    } catch (const EPlainMessage& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST(NetAddress, ParsesHostsPortsAndIpv6AndRefusesGarbage) {
+    const struct {
+        std::string text;
+        bool ok;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"127.0.0.1", true, "127.0.0.1", 9100},
+        {"127.0.0.1:9101", true, "127.0.0.1", 9101},
+        {"printer.local", true, "printer.local", 9100},
+        {"localhost:1", true, "localhost", 1},
+        {"::1", true, "::1", 9100},
+        {"[::1]", true, "::1", 9100},
+        {"[::1]:65535", true, "::1", 65535},
+        {"", false, "", 0},
+        {":9100", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+        {"127.0.0.1:0", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:91x", false, "", 0},
+        {"127.0.0.1 ", false, "", 0},
+        {"a b", false, "", 0},
+        {"[::1", false, "", 0},
+        {"[::1]x", false, "", 0},
+        {"host/path", false, "", 0},
+        {std::string("127.0.0.1\0x", 11), false, "", 0},
+        {std::string(300, 'a'), false, "", 0},
+    };
+    for (const auto& c : cases) {
+        const auto a = ParseNetAddress(c.text);
+        EXPECT_EQ(a.has_value(), c.ok) << c.text;
+        if (a && c.ok) {
+            EXPECT_EQ(a->host, c.host);
+            EXPECT_EQ(a->port, c.port);
+        }
+    }
+}
+
+TEST(NetworkChannel, AListenerReceivesTheNineBytesOncePerSend) {
+    const int before = OpenFdCount();
+    {
+        LoopbackListener printer;
+        NetworkChannel(printer.address(), LanguageCommand(0));
+        NetworkChannel(printer.address(), LanguageCommand(1));
+        const auto got = printer.WaitFor(2);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 55 0A");
+        EXPECT_EQ(Hex(got[1]), "1F 1B 1F EE 11 12 13 33 0A");
+    }
+    {
+        // A large command with every byte value arrives whole.
+        std::string big;
+        for (int i = 0; i < 300000; ++i) big += static_cast<char>(i % 256);
+        LoopbackListener printer;
+        NetworkChannel(printer.address(), big);
+        const auto got = printer.WaitFor(1);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_TRUE(got[0] == big);
+    }
+    EXPECT_EQ(OpenFdCount(), before);
+}
+
+TEST(NetworkChannel, APrinterThatKeepsTheConnectionOpenIsNoFailure) {
+    LoopbackListener printer(Mode::KeepOpen);
+    NetworkLimits limits;
+    limits.closeWaitMs = 100;
+    EXPECT_EQ(MessageOf([&] { NetworkChannel(printer.address(), LanguageCommand(0), limits); }), "(no error)");
+    const auto got = printer.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 55 0A");
+}
+
+TEST(NetworkChannel, FailuresAreReportedAndLeaveNothingOpen) {
+    LoopbackListener refused(Mode::NoListen);
+    LoopbackListener reset(Mode::Reset);
+    LoopbackListener stopped;
+    const std::string gone = stopped.address();
+    stopped.Stop();
+    const int before = OpenFdCount();
+    const struct {
+        std::string address;
+        const char* message;
+    } cases[] = {
+        {gone, "Connect error"},             // nothing listens
+        {refused.address(), "Connect error"},  // bound, not listening
+        {reset.address(), "Send error"},     // the peer resets instead of taking the bytes
+        {"", "Connect error"},
+        {"127.0.0.1:notaport", "Connect error"},
+        {std::string(5000, '1'), "Connect error"},
+        {"no-such-host.invalid", "Connect error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageOf([&] { NetworkChannel(c.address, LanguageCommand(0)); }), c.message) << c.address.substr(0, 40);
+    EXPECT_EQ(OpenFdCount(), before);
+}
+
+TEST(NetworkChannel, ConnectTimeLimitIsHonoured) {
+    LoopbackListener full(Mode::NoAccept);  // listen(0), never accepts
+    NetworkLimits limits;
+    limits.connectSeconds = 1;
+    // One connection fills the backlog; later ones hang until the limit.
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(full.port()));
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int before = OpenFdCount();
+    std::string message;
+    for (int i = 0; i < 3 && message != "Connect error"; ++i)
+        message = MessageOf([&] { NetworkChannel(full.address(), LanguageCommand(0), limits); });
+    EXPECT_EQ(message, "Connect error");
+    EXPECT_EQ(OpenFdCount(), before);
+    ::close(filler);
+}

@@ -1,0 +1,145 @@
+#include "channels/parallel_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/file.h>
+
+#include "channels/errors.h"
+#include "support/devices.h"
+#include "support/hex.h"
+
+using namespace langset;
+using namespace langset::test;
+
+namespace {
+
+// Records each call, and can fail the write with a given number.
+class RecordingDevice : public DeviceFile {
+public:
+    std::vector<std::string> calls;
+    std::vector<std::size_t> writes;
+    std::size_t failWrite = 0;  // 1-based write that fails, 0 for none
+    void Open(const std::string& path) override { calls.push_back("open " + path); }
+    void Write(const char*, std::size_t size) override {
+        writes.push_back(size);
+        calls.push_back("write " + std::to_string(size));
+        if (writes.size() == failWrite) throw EInOutError::FromErrno(EIO);
+    }
+    void Close() override { calls.push_back("close"); }
+};
+
+std::string Mixed(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 37 + 11);
+    return s;
+}
+
+std::string MessageOf(const std::function<void()>& send) {
+    try {
+        send();
+    } catch (const EInOutError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST(ParallelChannel, WritesWholeBlocksOf128ThenTheRest) {
+    const struct {
+        std::size_t size;
+        std::vector<std::size_t> writes;
+    } cases[] = {
+        {0, {}}, {9, {9}}, {128, {128}}, {129, {128, 1}}, {146, {128, 18}}, {256, {128, 128}}, {300, {128, 128, 44}},
+    };
+    for (const auto& c : cases) {
+        RecordingDevice dev;
+        ParallelChannel("/dev/lp0", std::string(c.size, 'x'), dev);
+        EXPECT_EQ(dev.writes, c.writes) << c.size;
+        EXPECT_EQ(dev.calls.front(), "open /dev/lp0");
+        EXPECT_EQ(dev.calls.back(), "close");
+    }
+}
+
+TEST(ParallelChannel, AFailedWriteStopsTheRestAndStillReleasesTheDevice) {
+    RecordingDevice dev;
+    dev.failWrite = 2;
+    EXPECT_THROW(ParallelChannel("/dev/lp0", std::string(300, 'x'), dev), EInOutError);
+    EXPECT_EQ(dev.calls, (std::vector<std::string>{"open /dev/lp0", "write 128", "write 128", "close"}));
+}
+
+TEST(ParallelChannel, BytesReachAFifoAndAPseudoTerminalUnchanged) {
+    const int before = OpenFdCount();
+    TempDir dir;
+    FifoReader fifo(dir / "lp");
+    const std::string bytes = Mixed(300);  // 00 and 80..FF included, three blocks
+    ParallelChannel(fifo.path(), bytes);
+    EXPECT_EQ(Hex(fifo.Read(bytes.size())), Hex(bytes));
+
+    Pty pty;
+    ParallelChannel(pty.path(), bytes);
+    EXPECT_EQ(Hex(ReadFor(pty.master(), bytes.size())), Hex(bytes));
+    EXPECT_EQ(OpenFdCount(), before + 2);  // only the two stand-ins' own
+}
+
+TEST(ParallelChannel, EmptyCommandOpensAndClosesWithoutWriting) {
+    TempDir dir;
+    FifoReader fifo(dir / "lp");
+    const int before = OpenFdCount();
+    ParallelChannel(fifo.path(), "");
+    EXPECT_EQ(fifo.Read(1, 100), "");
+    EXPECT_EQ(OpenFdCount(), before);
+}
+
+TEST(ParallelChannel, FailuresGiveTheirMessagesAndLeaveNothingOpenOrCreated) {
+    TempDir dir;
+    {
+        std::ofstream(dir / "file") << "keep";
+    }
+    std::filesystem::create_directory(dir / "folder");
+    Pty held;
+    const int holder = ::open(held.path().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {dir / "missing", "File not found"},
+        {"", "File not found"},  // an unmapped port name
+        {dir / "file" + "/x", "Invalid filename"},
+        {"/dev/full", "I/O error 28"},  // ENOSPC
+        {dir / "file", "I/O error 105"},   // an ordinary file is no device
+        {dir / "folder", "I/O error 21"},  // EISDIR
+        {held.path(), "I/O error 32"},     // another sender holds it
+    };
+    const int before = OpenFdCount();
+    for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { ParallelChannel(c.path, "\x1F\x1B"); }), c.message) << c.path;
+    EXPECT_EQ(OpenFdCount(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    std::ifstream in(dir / "file");
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "keep");
+    ::close(holder);
+}
+
+TEST(ParallelChannel, ErrnoMapsToTheTableAndOtherCodesStayApart) {
+    const struct {
+        int err;
+        int code;
+        const char* message;
+    } cases[] = {
+        {ENOENT, 2, "File not found"},   {ENOTDIR, 3, "Invalid filename"},  {EMFILE, 4, "Too many open files"},
+        {ENFILE, 4, "Too many open files"}, {EACCES, 5, "File access denied"}, {EPERM, 5, "File access denied"},
+        {EIO, 5, "I/O error 5"},  // Linux's EIO is 5 but is no access refusal
+        {EBUSY, 16, "I/O error 16"},
+    };
+    for (const auto& c : cases) {
+        const EInOutError e = EInOutError::FromErrno(c.err);
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.osError(), c.err);
+        EXPECT_STREQ(e.what(), c.message);
+    }
+}
