@@ -1,0 +1,52 @@
+#include "ui/prefix_combo_box.h"
+
+#include <QKeyEvent>
+#include <QSignalBlocker>
+
+namespace langset {
+
+PrefixComboBox::PrefixComboBox(QWidget* parent) : QComboBox(parent) {
+    setLineEdit(new PrefixLineEdit(this));
+    // Qt's own completer would complete without telling the selected index apart.
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &PrefixComboBox::onTextEdited);
+}
+
+void PrefixComboBox::onTextEdited(const QString& text) {
+    const auto* edit = static_cast<PrefixLineEdit*>(lineEdit());
+    if (edit->deleting() || text.isEmpty()) {
+        select(-1, text);
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        const QString item = itemText(i);
+        if (item.startsWith(text, Qt::CaseInsensitive)) {
+            select(i, text + item.mid(text.size()));
+            lineEdit()->setSelection(static_cast<int>(text.size()), static_cast<int>(item.size() - text.size()));
+            return;
+        }
+    }
+    select(-1, text);
+}
+
+void PrefixComboBox::select(int index, const QString& text) {
+    // Setting the index rewrites the text; put the typed one back.
+    const int cursor = lineEdit()->cursorPosition();
+    if (index != currentIndex()) setCurrentIndex(index);
+    if (lineEdit()->text() != text) {
+        const QSignalBlocker block(lineEdit());
+        lineEdit()->setText(text);
+    }
+    lineEdit()->setCursorPosition(cursor);
+}
+
+void PrefixLineEdit::keyPressEvent(QKeyEvent* event) {
+    deleting_ = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+                event->matches(QKeySequence::Cut) || event->matches(QKeySequence::DeleteEndOfWord) ||
+                event->matches(QKeySequence::DeleteStartOfWord);
+    QLineEdit::keyPressEvent(event);
+    deleting_ = false;
+}
+
+}  // namespace langset
