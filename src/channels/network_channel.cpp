@@ -10,11 +10,13 @@ namespace langset {
 
 void NetworkChannel(const std::string& address, const CommandText& bytes, const NetworkLimits& limits) {
     const int length = static_cast<int>(bytes.size());
-    if ((TKNetOpen(address.c_str(), limits.connectSeconds, limits.sendSeconds) & 0xFF) != 1) throw EConnectError();
+    // A connection per send, so that sends to many printers can run side by side.
+    TKNetConnection net;
+    if ((net.Open(address.c_str(), limits.connectSeconds, limits.sendSeconds) & 0xFF) != 1) throw EConnectError();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const int sent = TKNetSend(bytes.data(), length);
+    const int sent = net.Send(bytes.data(), length);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const int closed = TKNetClose(limits.closeWaitMs);
+    const int closed = net.Close(limits.closeWaitMs);
     if (sent != length || closed != 0) throw ESendError();
 }
 

@@ -1,5 +1,6 @@
 #include "channels/send_command.h"
 
+#include "channels/device_kind.h"
 #include "channels/errors.h"
 #include "channels/parallel_channel.h"
 #include "channels/serial_channel.h"
@@ -15,6 +16,12 @@ void SendCommand(Channels& channels, const PortSelection& selection, const Comma
         SerialChannel(channels.cp, channels.ports.Resolve(selection.port), selection.baud, bytes);
     } else if (i == kEthernetItem) {
         NetworkChannel(selection.address, bytes, channels.network);
+    } else if (i > kEthernetItem && !selection.port.empty() && selection.port.front() == '/') {
+        // A device found on the machine, listed after the fixed items.
+        if (KindOfDevice(selection.port) == DeviceKind::Terminal)
+            SerialChannel(channels.cp, selection.port, selection.baud, bytes);
+        else
+            ParallelChannel(selection.port, bytes);
     } else {
         throw ENoPortSelected();
     }

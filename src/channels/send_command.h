@@ -17,7 +17,7 @@ inline constexpr const char* kBaudItems[] = {"2400", "4800", "9600", "19200", "3
 
 // The connection controls as they stand at the click.
 struct PortSelection {
-    int index = -1;       // selected port item, -1 for none
+    int index = -1;       // selected port item, -1 for none; 9 on: a device found, by path
     std::string port;     // the port text
     std::string baud;     // the baud-rate text
     std::string address;  // the printer's address text

@@ -18,17 +18,37 @@ struct NetAddress {
 // Returns nothing for an empty, over-long or malformed text.
 std::optional<NetAddress> ParseNetAddress(std::string_view text);
 
-// Connects to address within connectTimeout seconds; later sends may each take
-// up to sendTimeout seconds. Returns 1 when connected, 0 otherwise. A
-// connection still open from before is closed first.
-int TKNetOpen(const char* address, int connectTimeout, int sendTimeout);
-
-// Sends length bytes as one block. Returns the count sent, -1 when not connected.
-int TKNetSend(const char* data, int length);
-
-// Ends the sending side, waits up to waitMs for the printer to close its side,
-// and closes. Returns 0, or -1 when the printer reset the connection.
 inline constexpr int kCloseWaitMs = 500;
+
+// One raw connection to a printer. Each sender that may run beside others
+// (a fleet send) uses a connection of its own.
+class TKNetConnection {
+public:
+    TKNetConnection() = default;
+    TKNetConnection(const TKNetConnection&) = delete;
+    TKNetConnection& operator=(const TKNetConnection&) = delete;
+    ~TKNetConnection() { Close(0); }
+
+    // Connects to address within connectTimeout seconds; later sends may each
+    // take up to sendTimeout seconds. Returns 1 when connected, 0 otherwise. A
+    // connection still open from before is closed first.
+    int Open(const char* address, int connectTimeout, int sendTimeout);
+
+    // Sends length bytes as one block. Returns the count sent, -1 when not connected.
+    int Send(const char* data, int length);
+
+    // Ends the sending side, waits up to waitMs for the printer to close its
+    // side, and closes. Returns 0, or -1 when the printer reset the connection.
+    int Close(int waitMs = kCloseWaitMs);
+
+private:
+    int socket_ = -1;
+    int sendTimeoutMs_ = 7000;
+};
+
+// The library's module-level calls, on one shared connection.
+int TKNetOpen(const char* address, int connectTimeout, int sendTimeout);
+int TKNetSend(const char* data, int length);
 int TKNetClose(int waitMs = kCloseWaitMs);
 
 }  // namespace langset

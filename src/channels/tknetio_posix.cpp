@@ -17,8 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int g_socket = -1;
-int g_sendTimeoutMs = 7000;
+TKNetConnection g_connection;
 
 int MsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -97,8 +96,8 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text) {
     return a;
 }
 
-int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {
-    if (g_socket >= 0) TKNetClose(0);
+int TKNetConnection::Open(const char* address, int connectTimeout, int sendTimeout) {
+    if (socket_ >= 0) Close(0);
     const std::optional<NetAddress> a = ParseNetAddress(address ? address : "");
     if (!a || IsReservedInvalid(a->host)) return 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connectTimeout);
@@ -112,24 +111,24 @@ int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {
     for (const addrinfo* ai = list; ai && fd < 0 && MsLeft(deadline) > 0; ai = ai->ai_next) fd = ConnectOne(ai, deadline);
     ::freeaddrinfo(list);
     if (fd < 0) return 0;
-    g_socket = fd;
-    g_sendTimeoutMs = sendTimeout * 1000;
+    socket_ = fd;
+    sendTimeoutMs_ = sendTimeout * 1000;
     return 1;
 }
 
-int TKNetSend(const char* data, int length) {
-    if (g_socket < 0 || length < 0) return -1;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_sendTimeoutMs);
+int TKNetConnection::Send(const char* data, int length) {
+    if (socket_ < 0 || length < 0) return -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(sendTimeoutMs_);
     int sent = 0;
     while (sent < length) {
         // MSG_NOSIGNAL: a printer that went away must not end the process with SIGPIPE.
-        const ssize_t n = ::send(g_socket, data + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket_, data + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<int>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!WaitFor(g_socket, POLLOUT, deadline)) break;
+            if (!WaitFor(socket_, POLLOUT, deadline)) break;
         } else {
             break;
         }
@@ -137,10 +136,10 @@ int TKNetSend(const char* data, int length) {
     return sent;
 }
 
-int TKNetClose(int waitMs) {
-    if (g_socket < 0) return 0;
-    const int fd = g_socket;
-    g_socket = -1;
+int TKNetConnection::Close(int waitMs) {
+    if (socket_ < 0) return 0;
+    const int fd = socket_;
+    socket_ = -1;
     int result = 0;
     // Like raw-port print backends: end our side, then give the printer a short
     // while to close its own. A reset then shows that the bytes were not taken;
@@ -163,5 +162,13 @@ int TKNetClose(int waitMs) {
     ::close(fd);
     return result;
 }
+
+int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {
+    return g_connection.Open(address, connectTimeout, sendTimeout);
+}
+
+int TKNetSend(const char* data, int length) { return g_connection.Send(data, length); }
+
+int TKNetClose(int waitMs) { return g_connection.Close(waitMs); }
 
 }  // namespace langset

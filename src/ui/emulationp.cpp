@@ -41,11 +41,12 @@ std::string Text(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
-TForm1::TForm1(PortNames ports, QWidget* parent)
+TForm1::TForm1(PortNames ports, const std::vector<FoundPort>& found, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::TForm1>()),
       channels_{std::move(ports), cp} {
     ui->setupUi(this);
+    for (const FoundPort& port : found) ui->dk->addItem(QString::fromStdString(port.path));
     ApplyPixelSizes(this);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "channels/comport.h"
+#include "channels/port_discovery.h"
 #include "channels/send_command.h"
 #include "commands/command_text.h"
 #include "commands/mm_to_dots.h"
@@ -29,7 +30,9 @@ public:
         std::function<void(const QString&)> error;  // the default error box
     };
 
-    explicit TForm1(PortNames ports = PortNames::Default(), QWidget* parent = nullptr);
+    // found: devices listed after the nine fixed port items, each sent to by path.
+    explicit TForm1(PortNames ports = PortNames::Default(), const std::vector<FoundPort>& found = DiscoverPorts(),
+                    QWidget* parent = nullptr);
     ~TForm1() override;
 
     void setMessageSink(MessageSink sink) { messages_ = std::move(sink); }

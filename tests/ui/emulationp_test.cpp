@@ -29,12 +29,19 @@ struct Fixture {
     QStringList plain, errors;
     std::unique_ptr<TForm1> form;
 
+    // Devices "found" on the machine: stand-ins only.
+    Pty usbSerial;
+    FifoReader usbPrinter{dir / "usb-lp0"};
+    std::vector<FoundPort> found() const {
+        return {{usbSerial.path(), "serial", "", ""}, {usbPrinter.path(), "printer", "", ""}};
+    }
+
     Fixture() {
         PortNames ports;
         ports.Set("COM1", com1.path());
         ports.Set("LPT1", lpt1.path());
         ports.Set("COM2", dir / "ttyS1");  // a port no device has
-        form = std::make_unique<TForm1>(std::move(ports));
+        form = std::make_unique<TForm1>(std::move(ports), found());
         form->setMessageSink({[this](const QString& t) { plain << t; }, [this](const QString& t) { errors << t; }});
         form->channels().network.closeWaitMs = 100;
         form->show();
@@ -118,7 +125,10 @@ private slots:
             QStringList items;
             int selected;
         } lists[] = {
-            {"dk", {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "Ethernet"}, 2},
+            {"dk",
+             {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "Ethernet",
+              QString::fromStdString(f.usbSerial.path()), QString::fromStdString(f.usbPrinter.path())},
+             2},
             {"bd", {"2400", "4800", "9600", "19200", "38400", "115200"}, 3},
             {"ComboBox1", {"Chinese GB18030", "Taiwanese Big5"}, 0},
             {"bmcb", {"OFF Short tear function", "ON Short tear function"}, 0},
@@ -284,6 +294,22 @@ private slots:
         f.click("Button14");
         QCOMPARE(f.plain, QStringList{"Connect error"});
         QVERIFY(f.errors.isEmpty());
+    }
+
+    void foundDevicesFollowTheFixedItemsAndGoToTheirChannel() {
+        Fixture f;
+        auto* dk = f.get<QComboBox>("dk");
+        dk->setCurrentIndex(9);
+        f.get<QComboBox>("bd")->setCurrentIndex(4);
+        f.click("Button14");
+        QCOMPARE(Hexq(ReadFor(f.usbSerial.master(), 9)), QStringLiteral("1F 1B 1F EE 11 12 13 55 0A"));
+        LineSettings s;
+        QCOMPARE(ReadLineSettings(f.usbSerial.master(), s), 0);
+        QCOMPARE(s.rate, 38400u);
+        dk->setCurrentIndex(10);
+        f.click("Button14");
+        QCOMPARE(Hexq(f.usbPrinter.Read(9)), QStringLiteral("1F 1B 1F EE 11 12 13 55 0A"));
+        QVERIFY(f.plain.isEmpty() && f.errors.isEmpty());
     }
 
     void failuresAreShownAndTheWindowGoesOn() {

@@ -1,0 +1,36 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "channels/device_kind.h"
+#include "channels/errors.h"
+
+namespace langset {
+
+DeviceKind KindOfDevice(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw EInOutError::FromErrno(errno);
+    if (!S_ISCHR(st.st_mode)) return DeviceKind::Printer;  // the printer channel refuses what is no device
+    // sysfs names the subsystem without opening the device (an open raises a
+    // serial port's modem lines).
+    const std::string link =
+        "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "/subsystem";
+    char target[256];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        const std::string subsystem(target, static_cast<std::size_t>(n));
+        return subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/tty") == 0 ? DeviceKind::Terminal
+                                                                                                 : DeviceKind::Printer;
+    }
+    // No sysfs entry (pseudo-terminals): ask the device itself.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return DeviceKind::Printer;  // the channel reports the open failure in its own words
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return terminal ? DeviceKind::Terminal : DeviceKind::Printer;
+}
+
+}  // namespace langset

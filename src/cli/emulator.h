@@ -1,0 +1,20 @@
+#pragma once
+// A printer that reports what it receives, for trying the tool without one.
+#include <cstdio>
+#include <string>
+
+namespace langset::cli {
+
+// Listens on host:port and prints, per connection, the decoded commands. Ends
+// after maxConnections connections (0: runs until interrupted). Returns the
+// exit code; errors go to stderr.
+int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out);
+
+// Opens a pseudo-terminal pair, prints the device to use as --port, and per
+// sender session the line settings it applied and the decoded commands.
+int EmulatePty(int maxSessions, std::FILE* out);
+
+// Prints the decoded commands of bytes, one line each, indented by prefix.
+void PrintDecoded(const std::string& bytes, const char* prefix, std::FILE* out);
+
+}  // namespace langset::cli

@@ -1,0 +1,68 @@
+#include "cli/fleet.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include "channels/errors.h"
+
+namespace langset::cli {
+
+namespace {
+
+// What fixes a refused device: membership of the group that owns it.
+std::string AccessHint(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    group entry{};
+    group* g = nullptr;
+    char buf[4096];
+    if (::getgrgid_r(st.st_gid, &entry, buf, sizeof buf, &g) != 0 || !g || st.st_gid == 0)
+        return "; you need read and write access to " + path;
+    const std::string name = g->gr_name;
+    return "; " + path + " belongs to the group '" + name + "': join it with 'sudo usermod -aG " + name +
+           " $USER', then log in again";
+}
+
+SendResult SendOne(const Target& target, const CommandText& bytes, const NetworkLimits& limits) {
+    TComPort cp;
+    Channels channels{PortNames::Default(), cp, limits};
+    SendResult r;
+    const std::string device =
+        target.selection.index == kEthernetItem ? std::string() : channels.ports.Resolve(target.selection.port);
+    auto refused = [](int err) { return err == EACCES || err == EPERM; };
+    try {
+        SendCommand(channels, target.selection, bytes, true);
+        r.ok = true;
+        r.bytes = bytes.size();
+    } catch (const EInOutError& e) {
+        r.error = std::string(e.what()) + (refused(e.osError()) ? AccessHint(device) : "");
+    } catch (const EComPort& e) {
+        r.error = std::string(e.what()) + (refused(e.osError()) ? AccessHint(device) : "");
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+}  // namespace
+
+std::vector<SendResult> SendToAll(const std::vector<Target>& targets, const CommandText& bytes, int jobs,
+                                  const NetworkLimits& limits) {
+    std::vector<SendResult> results(targets.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < targets.size(); i = next++) results[i] = SendOne(targets[i], bytes, limits);
+    };
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), targets.size());
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    return results;
+}
+
+}  // namespace langset::cli

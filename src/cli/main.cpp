@@ -1,0 +1,198 @@
+// langset: the command line. Same commands, checks and messages as the window.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "channels/port_discovery.h"
+#include "cli/emulator.h"
+#include "cli/fleet.h"
+#include "cli/operations.h"
+#include "cli/targets.h"
+#include "decode/decoder.h"
+
+using namespace langset;
+using namespace langset::cli;
+
+namespace {
+
+struct TargetOptions {
+    std::string port;
+    std::string baud = "19200";
+    std::vector<std::string> ips;
+    std::string ipFile;
+    bool dryRun = false;
+    bool json = false;
+    int jobs = 32;
+};
+
+void AddTargetOptions(CLI::App* sub, TargetOptions& o) {
+    sub->add_option("--port", o.port, "LPT1, LPT2, COM1..COM6 (any letter case) or a device path");
+    sub->add_option("--baud", o.baud, "baud rate text for a serial port")->capture_default_str();
+    sub->add_option("--ip", o.ips, "printer address, ADDRESS[:PORT]; repeat for several");
+    sub->add_option("--ip-file", o.ipFile, "file with one printer address a line (# comments)");
+    sub->add_flag("--dry-run", o.dryRun, "print the bytes instead of sending them");
+    sub->add_flag("--json", o.json, "one JSON object per target");
+    sub->add_option("--jobs", o.jobs, "network sends at once")->capture_default_str()->check(CLI::Range(1, 1024));
+}
+
+std::vector<Target> TargetsOf(const TargetOptions& o) {
+    std::vector<Target> targets;
+    const bool network = !o.ips.empty() || !o.ipFile.empty();
+    if (o.port.empty() == !network) throw UsageError("give one target: --port NAME, or --ip / --ip-file");
+    if (!o.port.empty()) targets.push_back(PortTarget(o.port, o.baud));
+    for (const std::string& ip : o.ips) targets.push_back(NetworkTarget(ip));
+    if (!o.ipFile.empty())
+        for (const std::string& ip : ReadAddressFile(o.ipFile)) targets.push_back(NetworkTarget(ip));
+    if (targets.empty()) throw UsageError("the address file names no printer");
+    return targets;
+}
+
+int Run(const CommandText& bytes, const TargetOptions& o) {
+    const std::vector<Target> targets = TargetsOf(o);
+    if (o.dryRun) {
+        std::printf("%s\n", HexBytes(bytes).c_str());
+        return 0;
+    }
+    const std::vector<SendResult> results = SendToAll(targets, bytes, o.jobs);
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const SendResult& r = results[i];
+        if (!r.ok) ++failed;
+        if (o.json) {
+            nlohmann::json line{{"target", targets[i].label},
+                                {"ok", r.ok},
+                                {"bytes", r.bytes},
+                                {"error", r.ok ? nlohmann::json(nullptr) : nlohmann::json(r.error)}};
+            std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        } else if (r.ok) {
+            std::printf("%s: ok, %zu bytes\n", targets[i].label.c_str(), r.bytes);
+        } else {
+            std::printf("%s: failed: %s\n", targets[i].label.c_str(), r.error.c_str());
+            std::fprintf(stderr, "langset: %s: %s\n", targets[i].label.c_str(), r.error.c_str());
+        }
+    }
+    if (targets.size() > 1) {
+        if (o.json)
+            std::printf("%s\n", nlohmann::json{{"summary", {{"printers", targets.size()}, {"ok", targets.size() - failed},
+                                                             {"failed", failed}}}}
+                                    .dump()
+                                    .c_str());
+        else
+            std::printf("%zu of %zu printers took the command, %zu failed\n", targets.size() - failed, targets.size(),
+                        failed);
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+int Ports(bool json) {
+    const std::vector<FoundPort> ports = DiscoverPorts();
+    if (json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const FoundPort& p : ports)
+            list.push_back({{"path", p.path}, {"kind", p.kind}, {"vendor", p.vendor}, {"model", p.model}});
+        std::printf("%s\n", list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        return 0;
+    }
+    if (ports.empty()) std::printf("no serial or printer devices found\n");
+    for (const FoundPort& p : ports) {
+        std::string what = p.vendor;
+        if (!p.model.empty()) what += (what.empty() ? "" : " ") + p.model;
+        std::printf("%-16s %-8s %s\n", p.path.c_str(), p.kind.c_str(), what.c_str());
+    }
+    return 0;
+}
+
+int DecodeFile(const std::string& file) {
+    std::string bytes;
+    if (file.empty() || file == "-") {
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw UsageError("cannot read '" + file + "'");
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    PrintDecoded(bytes, "", stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Sets the character-set language of 80 mm thermal receipt printers and sends their service commands.",
+                 "langset"};
+    app.set_version_flag("--version", "langset " LANGSET_VERSION);
+    app.require_subcommand(1);
+
+    TargetOptions target;
+    std::string language, setting, value, print, decodeFile, tcp;
+    bool portsJson = false, pty = false;
+    int count = 0;
+
+    CLI::App* lang = app.add_subcommand("language", "set the printer's language");
+    lang->add_option("LANGUAGE", language, "gb18030 or big5")->required();
+    AddTargetOptions(lang, target);
+
+    CLI::App* set = app.add_subcommand("set", "change a printer setting");
+    set->add_option("SETTING", setting,
+                    "short-tear, bias-zero (on|off), tear-interval (0.5s..3s), receipt-length, mark-width, print-start, "
+                    "cut-position (MM)")
+        ->required();
+    set->add_option("VALUE", value, "the setting's value")->required();
+    AddTargetOptions(set, target);
+
+    CLI::App* prn = app.add_subcommand("print", "print a test page");
+    prn->add_option("WHAT", print, "test, cut, sample or user-char")->required();
+    AddTargetOptions(prn, target);
+
+    CLI::App* ports = app.add_subcommand("ports", "list the serial and printer devices present");
+    ports->add_flag("--json", portsJson, "print a JSON array");
+
+    CLI::App* decode = app.add_subcommand("decode", "print the commands a byte stream holds");
+    decode->add_option("FILE", decodeFile, "file to read; standard input when none");
+
+    CLI::App* emulate = app.add_subcommand("emulate", "play a printer that reports what it receives");
+    auto* tcpOpt = emulate->add_option("--tcp", tcp, "listen on HOST:PORT");
+    auto* ptyOpt = emulate->add_flag("--pty", pty, "open a pseudo-terminal and print its path");
+    tcpOpt->excludes(ptyOpt);
+    emulate->add_option("--count", count, "stop after this many connections or sessions (0: never)")
+        ->check(CLI::NonNegativeNumber);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", e.what());
+        return 2;
+    }
+
+    try {
+        if (*lang) return Run(LanguageOperation(language), target);
+        if (*set) return Run(SetOperation(setting, value), target);
+        if (*prn) return Run(PrintOperation(print), target);
+        if (*ports) return Ports(portsJson);
+        if (*decode) return DecodeFile(decodeFile);
+        if (*emulate) {
+            if (pty) return EmulatePty(count, stdout);
+            if (!tcp.empty()) return EmulateTcp(tcp, count, stdout);
+            throw UsageError("emulate needs --tcp HOST:PORT or --pty");
+        }
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", e.what());
+        return 2;
+    } catch (const ValueError& e) {
+        std::fprintf(stderr, "langset: %s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "langset: %s\n", e.what());
+        return 1;
+    }
+    return 2;
+}
