@@ -1,0 +1,243 @@
+// The langset command line, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "channels/serial_line.h"
+#include "commands/language.h"
+#include "commands/mm_to_dots.h"
+#include "commands/print_commands.h"
+#include "commands/setup_commands.h"
+#include "support/devices.h"
+#include "support/hex.h"
+#include "support/process.h"
+
+using namespace langset;
+using namespace langset::test;
+
+namespace {
+
+ProcessResult Langset(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), LANGSET_EXE);
+    return RunProcess(args, input);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+CommandText Mm(CommandText (*compose)(std::uint8_t, std::uint8_t), const char* text, const MmRange& range) {
+    const MmDots d = MmToDots(text, ".", range);
+    return compose(d.low, d.high);
+}
+
+}  // namespace
+
+TEST(LangsetCli, DryRunBytesEqualTheWindowsForTheSameValues) {
+    const struct {
+        std::vector<std::string> args;
+        CommandText bytes;  // what the window composes for the same values
+    } cases[] = {
+        {{"language", "gb18030"}, LanguageCommand(0)},
+        {{"language", "big5"}, LanguageCommand(1)},
+        {{"set", "short-tear", "off"}, ShortTearCommand(kShortTearItems[0], kShortTearItems[0])},
+        {{"set", "short-tear", "on"}, ShortTearCommand(kShortTearItems[1], kShortTearItems[0])},
+        {{"set", "bias-zero", "on"}, BiasZeroCommand(kBiasZeroItems[0], kBiasZeroItems[0])},
+        {{"set", "bias-zero", "off"}, BiasZeroCommand(kBiasZeroItems[1], kBiasZeroItems[0])},
+        {{"set", "tear-interval", "0.5s"}, TearIntervalCommand(0)},
+        {{"set", "tear-interval", "2.5s"}, TearIntervalCommand(4)},
+        {{"set", "receipt-length", "300"}, Mm(ReceiptLengthCommand, "300", kReceiptLengthRange)},
+        {{"set", "mark-width", "3"}, Mm(MarkWidthCommand, "3", kMarkWidthRange)},
+        {{"set", "print-start", "12.5"}, Mm(PrintStartAdjustCommand, "12.5", kAdjustmentRange)},
+        {{"set", "cut-position", "8191"}, Mm(CutPositionAdjustCommand, "8191", kAdjustmentRange)},
+        {{"print", "test"}, PrintTestCommand()},
+        {{"print", "cut"}, CutThenPrintCommand()},
+        {{"print", "sample"}, SampleReceiptCommand()},
+        {{"print", "user-char"}, UserCharCommand()},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", "COM1", "--dry-run"});
+        const ProcessResult r = Langset(args);
+        EXPECT_EQ(r.exitCode, 0) << args[1] << r.err;
+        EXPECT_EQ(r.out, Hex(c.bytes) + "\n") << args[1];
+    }
+}
+
+TEST(LangsetCli, SendsToAPseudoTerminalAndALoopbackListener) {
+    Pty pty;
+    const ProcessResult serial = Langset({"language", "big5", "--port", pty.path(), "--baud", "38400"});
+    EXPECT_EQ(serial.exitCode, 0) << serial.err;
+    EXPECT_EQ(Hex(ReadFor(pty.master(), 9)), "1F 1B 1F EE 11 12 13 33 0A");
+    LineSettings s;
+    ASSERT_EQ(ReadLineSettings(pty.master(), s), 0);
+    EXPECT_EQ(s.rate, 38400u);
+    EXPECT_TRUE(s.rtsCts);
+
+    LoopbackListener printer;
+    const ProcessResult net = Langset({"language", "big5", "--ip", printer.address(), "--json"});
+    EXPECT_EQ(net.exitCode, 0) << net.err;
+    const auto got = printer.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 33 0A");
+    const nlohmann::json line = nlohmann::json::parse(net.out);
+    EXPECT_EQ(line["target"], printer.address());
+    EXPECT_EQ(line["ok"], true);
+    EXPECT_EQ(line["bytes"], 9);
+    EXPECT_TRUE(line["error"].is_null());
+
+    TempDir dir;
+    FifoReader usbLp(dir / "lp0");  // a device path that is no terminal: the printer channel
+    const ProcessResult lp = Langset({"print", "test", "--port", usbLp.path()});
+    EXPECT_EQ(lp.exitCode, 0) << lp.err;
+    EXPECT_EQ(usbLp.Read(42), PrintTestCommand());
+}
+
+TEST(LangsetCli, AFleetReportsExactlyTheClosedPrintersAsFailed) {
+    std::vector<std::unique_ptr<LoopbackListener>> printers;
+    for (int i = 0; i < 6; ++i) printers.push_back(std::make_unique<LoopbackListener>());
+    std::vector<std::string> addresses;
+    for (auto& p : printers) addresses.push_back(p->address());
+    printers[1]->Stop();
+    printers[4]->Stop();
+    TempDir dir;
+    {
+        std::ofstream file(dir / "fleet");
+        file << "# the shop's printers\n\n";
+        for (const std::string& a : addresses) file << a << "   # till\n";
+    }
+    const ProcessResult r = Langset({"language", "gb18030", "--ip-file", dir / "fleet", "--jobs", "3"});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const bool closed = i == 1 || i == 4;
+        EXPECT_EQ(lines[i], addresses[i] + (closed ? ": failed: Connect error" : ": ok, 9 bytes"));
+        if (!closed) {
+            const auto got = printers[i]->WaitFor(1);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 55 0A");
+        }
+    }
+    EXPECT_EQ(lines[6], "4 of 6 printers took the command, 2 failed");
+    EXPECT_NE(r.err.find(addresses[1] + ": Connect error"), std::string::npos);
+}
+
+TEST(LangsetCli, ErrorsExitWithTheirCodesAndSendNothing) {
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"language", "big5"}, 2, "give one target"},
+        {{"language", "big5", "--port", "COM1", "--ip", "127.0.0.1"}, 2, "give one target"},
+        {{"language", "latin1", "--port", "COM1", "--dry-run"}, 2, "gb18030 or big5"},
+        {{"language", "big5", "--port", "COM9", "--dry-run"}, 2, "--port takes"},
+        {{"set", "short-tear", "maybe", "--port", "COM1", "--dry-run"}, 2, "on or off"},
+        {{"set", "tear-interval", "4s", "--port", "COM1", "--dry-run"}, 2, "0.5s"},
+        {{"set", "volume", "3", "--port", "COM1", "--dry-run"}, 2, "unknown setting"},
+        {{"print", "poster", "--port", "COM1", "--dry-run"}, 2, "test, cut"},
+        {{"language", "big5", "--port", "COM1", "--colour"}, 2, "--colour"},
+        {{"language", "big5", "--ip-file", dir / "none"}, 2, "cannot read"},
+        {{"set", "receipt-length", "49.99", "--port", "COM1", "--dry-run"}, 1, "This parameter must be 50～500!!"},
+        {{"set", "mark-width", "31", "--port", "COM1"}, 1, "This parameter must be 3～30!!"},
+        {{"set", "print-start", "-1", "--port", "COM1"}, 1, "This parameter must be 0～8191!!"},
+        {{"set", "cut-position", "1,5", "--port", "COM1"}, 1, "'1,5' is not a valid floating point value"},
+        {{"language", "big5", "--port", dir / "ttyUSB7"}, 1, "File not found"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = Langset(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // A send that failed has its result line; nothing else prints one.
+        if (c.message == "File not found")
+            EXPECT_EQ(r.out, c.args[3] + ": failed: File not found\n");
+        else
+            EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "ttyUSB7"));
+}
+
+TEST(LangsetCli, ARefusedDeviceNamesTheGroupThatGrantsAccess) {
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+    TempDir dir;
+    FifoReader fifo(dir / "lp0");
+    ASSERT_EQ(::chown(fifo.path().c_str(), 0, 7), 0);  // group lp on Debian
+    ASSERT_EQ(::chmod(fifo.path().c_str(), 0660), 0);
+    ::chmod((dir / "").c_str(), 0755);
+    const ProcessResult r = RunProcess({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                        LANGSET_EXE, "language", "big5", "--port", fifo.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("File access denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usermod -aG lp"), std::string::npos) << r.err;
+    EXPECT_EQ(fifo.Read(1, 100), "");
+}
+
+TEST(LangsetCli, DecodeNamesTheCommandsOfAStream) {
+    const ProcessResult r = Langset({"decode"}, LanguageCommand(1) + ShortTearCommand("a", "b") + "\xFF");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                "language Big5, Traditional Chinese (code page 950)  [1F 1B 1F EE 11 12 13 33 0A]",
+                                "short tear function on  [1F 1B 1F FA 11]", "unknown bytes  [FF]"}));
+}
+
+TEST(LangsetCli, EmulatorsReportWhatTheToolSends) {
+    // Over TCP: a free loopback port, then one connection.
+    int port = 0;
+    {
+        LoopbackListener probe(LoopbackListener::Mode::NoListen);
+        port = probe.port();
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ProcessResult emulated;
+    std::thread emulator([&] { emulated = Langset({"emulate", "--tcp", address, "--count", "1"}); });
+    ProcessResult sent;
+    for (int i = 0; i < 50 && sent.exitCode != 0; ++i) {  // until the emulator listens
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sent = Langset({"language", "big5", "--ip", address});
+    }
+    emulator.join();
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(emulated.exitCode, 0) << emulated.err;
+    EXPECT_NE(emulated.out.find("9 bytes"), std::string::npos) << emulated.out;
+    EXPECT_NE(emulated.out.find("language Big5"), std::string::npos) << emulated.out;
+}
+
+TEST(LangsetCli, PtyEmulatorReportsTheLineSettingsTheSenderApplied) {
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execl(LANGSET_EXE, LANGSET_EXE, "emulate", "--pty", "--count", "1", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text = ReadFor(out[0], 1, 5000);
+    for (int i = 0; i < 50 && text.find('\n') == std::string::npos; ++i) text += ReadFor(out[0], 1, 100);
+    ASSERT_EQ(text.rfind("port: /dev/", 0), 0u) << text;
+    const std::string path = text.substr(6, text.find('\n') - 6);
+    const ProcessResult sent = Langset({"set", "tear-interval", "3s", "--port", path, "--baud", "115200"});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    for (int i = 0; i < 100 && text.find("tear") == std::string::npos; ++i) text += ReadFor(out[0], 1 << 16, 50);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);  // ours, started above
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(out[0]);
+    EXPECT_NE(text.find("session 1: 115200 baud, 8N1, RTS/CTS, raw, 5 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("short tear time interval 3s  [1F 1B 1F F8 16]"), std::string::npos) << text;
+}
