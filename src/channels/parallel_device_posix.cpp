@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "channels/errors.h"
@@ -12,8 +11,6 @@
 namespace langset {
 
 namespace {
-// The code for a device whose kind cannot be used.
-constexpr int kNotADevice = 105;
 constexpr int kSharingViolation = 32;
 }  // namespace
 
@@ -24,18 +21,14 @@ PosixDeviceFile::~PosixDeviceFile() {
 void PosixDeviceFile::Open(const std::string& path) {
     if (fd_ >= 0) Close();
     // O_NONBLOCK only for the open itself, so a FIFO without a reader fails
-    // instead of hanging; writes block as a printer port expects.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    // instead of hanging; writes block as a printer port expects. O_APPEND: an
+    // ordinary file named by mistake keeps what it held (devices ignore it).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw EInOutError::FromErrno(errno);
     auto fail = [fd](const EInOutError& e) {
         ::close(fd);
         throw e;
     };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) fail(EInOutError::FromErrno(errno));
-    // An ordinary file would be overwritten in place; only devices take commands.
-    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
-        fail(EInOutError(kNotADevice, 0, Format("I/O error %d", kNotADevice)));
     // Another sender holding the device is a sharing violation.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         fail(errno == EWOULDBLOCK ? EInOutError(kSharingViolation, EWOULDBLOCK, "I/O error 32")

@@ -11,6 +11,7 @@
 
 using namespace langset;
 using namespace langset::test;
+using namespace std::string_literals;
 
 namespace {
 
@@ -110,7 +111,6 @@ TEST(ParallelChannel, FailuresGiveTheirMessagesAndLeaveNothingOpenOrCreated) {
         {"", "File not found"},  // an unmapped port name
         {dir / "file" + "/x", "Invalid filename"},
         {"/dev/full", "I/O error 28"},  // ENOSPC
-        {dir / "file", "I/O error 105"},   // an ordinary file is no device
         {dir / "folder", "I/O error 21"},  // EISDIR
         {held.path(), "I/O error 32"},     // another sender holds it
     };
@@ -118,11 +118,18 @@ TEST(ParallelChannel, FailuresGiveTheirMessagesAndLeaveNothingOpenOrCreated) {
     for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { ParallelChannel(c.path, "\x1F\x1B"); }), c.message) << c.path;
     EXPECT_EQ(OpenFdCount(), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    std::ifstream in(dir / "file");
-    std::string content;
-    in >> content;
-    EXPECT_EQ(content, "keep");
     ::close(holder);
+}
+
+TEST(ParallelChannel, AnOrdinaryFileKeepsWhatItHeld) {
+    TempDir dir;
+    {
+        std::ofstream(dir / "file") << "keep";
+    }
+    ParallelChannel(dir / "file", "\x1F\x00\xFF"s);
+    std::ifstream in(dir / "file", std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Hex(content), Hex("keep\x1F\x00\xFF"s));
 }
 
 TEST(ParallelChannel, ErrnoMapsToTheTableAndOtherCodesStayApart) {
