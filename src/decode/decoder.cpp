@@ -24,7 +24,7 @@ std::string Mm(unsigned low, unsigned high) {
 // GBK to UTF-8; nothing when the bytes are no valid GBK.
 bool GbkToUtf8(std::string_view gbk, std::string& out) {
     iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
     std::string in(gbk);
     out.assign(in.size() * 3 + 4, '\0');
     char* ip = in.data();
