@@ -36,7 +36,13 @@ std::string PeerName(const sockaddr_storage& a) {
     if (getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, serv, sizeof serv,
                     NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return "?";
-    return std::strchr(host, ':') ? "[" + std::string(host) + "]:" + serv : std::string(host) + ":" + serv;
+    const bool v6 = std::strchr(host, ':') != nullptr;
+    std::string name;
+    if (v6) name += '[';
+    name += host;
+    name += v6 ? "]:" : ":";
+    name += serv;
+    return name;
 }
 
 // Reads a connection to its end; a sender that stays silent for 10 s is cut off.
