@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "channels/comport.h"
+#include "channels/deadline.h"
 #include "channels/errors.h"
 #include "channels/serial_line.h"
 
@@ -18,15 +19,8 @@ namespace langset {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Pseudo-terminals and some USB adapters have no modem lines: that is no failure.
 bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
-
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 }  // namespace
 

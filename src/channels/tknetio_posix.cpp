@@ -9,20 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "channels/deadline.h"
 #include "channels/tknetio.h"
 
 namespace langset {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 TKNetConnection g_connection;
-
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {

@@ -126,12 +126,7 @@ TEST(NetworkChannel, ConnectTimeLimitIsHonoured) {
     NetworkLimits limits;
     limits.connectSeconds = 1;
     // One connection fills the backlog; later ones hang until the limit.
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(full.port()));
-    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int filler = FillBacklog(full.port());
     const int before = OpenFdCount();
     std::string message;
     for (int i = 0; i < 3 && message != "Connect error"; ++i)

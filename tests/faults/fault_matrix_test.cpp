@@ -250,12 +250,7 @@ TEST(FaultMatrix, NetworkChannel) {
     LoopbackListener keepsOpen(Mode::KeepOpen);
     LoopbackListener fine;
     // One connection fills the listen(0) backlog; later ones hang until the limit.
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(full.port()));
-    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int filler = FillBacklog(full.port());
 
     const struct {
         const char* row;

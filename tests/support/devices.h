@@ -222,4 +222,16 @@ private:
     std::vector<std::string> received_;
 };
 
+// Fills the backlog of a listen(0) listener with one connection, so that later
+// connects hang until their time limit. Returns the socket to close afterwards.
+inline int FillBacklog(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect failed");
+    return fd;
+}
+
 }  // namespace langset::test

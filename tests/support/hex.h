@@ -1,20 +1,13 @@
 #pragma once
 // Test helpers: write printer bytes as "1F 1B 1F" so expectations read like the wire.
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "decode/decoder.h"
+
 namespace langset::test {
 
-inline std::string Hex(std::string_view bytes) {
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", c);
-        out += buf;
-    }
-    return out;
-}
+inline std::string Hex(std::string_view bytes) { return HexBytes(bytes); }
 
 // "1F 00 FF" -> the three bytes.
 inline std::string Bytes(std::string_view hex) {
