@@ -37,6 +37,7 @@ struct Fixture {
     }
 
     Fixture() {
+        QLocale::setDefault(QLocale::c());  // the user's locale gives the decimal separator
         PortNames ports;
         ports.Set("COM1", com1.path());
         ports.Set("LPT1", lpt1.path());
@@ -411,6 +412,18 @@ private slots:
         QCOMPARE(Drain(f.com1.master()), std::string());
         click("Button10");
         QCOMPARE(Hexq(f.com1Bytes(32)), Hexq(CutThenPrintCommand()));
+    }
+
+    void millimetresUseTheLocalesDecimalSeparator() {
+        Fixture f;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        f.get<QLineEdit>("Edit1")->setText("12,5");
+        QMetaObject::invokeMethod(f.get<QPushButton>("Button1"), "click");
+        QCOMPARE(Hexq(f.com1Bytes(11)), QStringLiteral("1D 54 1D 28 46 04 00 01 00 64 00"));
+        f.get<QLineEdit>("Edit1")->setText("12.5");
+        QMetaObject::invokeMethod(f.get<QPushButton>("Button1"), "click");
+        QCOMPARE(f.errors, QStringList{"'12.5' is not a valid floating point value"});
+        QLocale::setDefault(QLocale::c());
     }
 
     void keysClickOnlyTheFocusedButton() {
