@@ -116,8 +116,11 @@ TEST(NetworkChannel, FailuresAreReportedAndLeaveNothingOpen) {
         {std::string(5000, '1'), "Connect error"},
         {"no-such-host.invalid", "Connect error"},
     };
+    NetworkLimits limits;
+    limits.closeWaitMs = 3000;  // the reset ends the wait as soon as it arrives, however busy the machine
     for (const auto& c : cases)
-        EXPECT_EQ(MessageOf([&] { NetworkChannel(c.address, LanguageCommand(0)); }), c.message) << c.address.substr(0, 40);
+        EXPECT_EQ(MessageOf([&] { NetworkChannel(c.address, LanguageCommand(0), limits); }), c.message)
+            << c.address.substr(0, 40);
     EXPECT_EQ(OpenFdCount(), before);
 }
 

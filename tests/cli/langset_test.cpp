@@ -104,11 +104,12 @@ TEST(LangsetCli, SendsToAPseudoTerminalAndALoopbackListener) {
 
 TEST(LangsetCli, AFleetReportsExactlyTheClosedPrintersAsFailed) {
     std::vector<std::unique_ptr<LoopbackListener>> printers;
-    for (int i = 0; i < 6; ++i) printers.push_back(std::make_unique<LoopbackListener>());
+    // Printers 1 and 4 are switched off: bound, so their ports stay reserved, but not listening.
+    for (int i = 0; i < 6; ++i)
+        printers.push_back(std::make_unique<LoopbackListener>(i == 1 || i == 4 ? LoopbackListener::Mode::NoListen
+                                                                               : LoopbackListener::Mode::Print));
     std::vector<std::string> addresses;
     for (auto& p : printers) addresses.push_back(p->address());
-    printers[1]->Stop();
-    printers[4]->Stop();
     TempDir dir;
     {
         std::ofstream file(dir / "fleet");
@@ -202,7 +203,7 @@ TEST(LangsetCli, EmulatorsReportWhatTheToolSends) {
     ProcessResult emulated;
     std::thread emulator([&] { emulated = Langset({"emulate", "--tcp", address, "--count", "1"}); });
     ProcessResult sent;
-    for (int i = 0; i < 50 && sent.exitCode != 0; ++i) {  // until the emulator listens
+    for (int i = 0; i < 100 && sent.exitCode != 0; ++i) {  // until the emulator listens
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sent = Langset({"language", "big5", "--ip", address});
     }

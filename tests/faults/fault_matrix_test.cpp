@@ -259,6 +259,7 @@ TEST(FaultMatrix, NetworkChannel) {
         LoopbackListener* printer;  // whose intake is checked
         std::size_t connections;
         int heldByPrinter = 0;  // descriptors the stand-in itself keeps open
+        int closeWaitMs = 3000;  // generous: a printer that closes or resets ends the wait at once
     } rows[] = {
         {"refused", refused.address(), "Connect error", nullptr, 0},
         {"connect time limit", full.address(), "Connect error", nullptr, 0},
@@ -267,7 +268,7 @@ TEST(FaultMatrix, NetworkChannel) {
         {"garbage address", "127.0.0.1:9100:x", "Connect error", nullptr, 0},
         {"address with a blank", "127.0.0.1 ", "Connect error", nullptr, 0},
         {"huge address", std::string(1 << 16, '7'), "Connect error", nullptr, 0},
-        {"printer keeps the connection open", keepsOpen.address(), "", &keepsOpen, 1, 1},
+        {"printer keeps the connection open", keepsOpen.address(), "", &keepsOpen, 1, 1, 200},
         {"all well", fine.address(), "", &fine, 1},
     };
     TComPort cp;
@@ -275,7 +276,7 @@ TEST(FaultMatrix, NetworkChannel) {
         SCOPED_TRACE(r.row);
         Channels channels{PortNames(), cp};
         channels.network.connectSeconds = 1;
-        channels.network.closeWaitMs = 200;
+        channels.network.closeWaitMs = r.closeWaitMs;
         const int before = OpenFdCount();
         EXPECT_EQ(SendMessage(channels, {kEthernetItem, "Ethernet", "", r.address}, LanguageCommand(1)), r.message);
         EXPECT_EQ(OpenFdCount(), before + r.heldByPrinter);
