@@ -72,7 +72,9 @@ public:
 
 private:
     void CloseDevice() noexcept;
+    // Releases the device, then raises the error (with its usual message, or text).
     [[noreturn]] void FailAndClose(int number, int osError, const std::string& text);
+    [[noreturn]] void FailAndClose(int number, int osError);
 
     std::string port_;  // empty until a send names one: no device has it
     BaudRate baudRate_ = BaudRate::br9600;

@@ -19,8 +19,9 @@ namespace langset {
 
 namespace {
 
-// Pseudo-terminals and some USB adapters have no modem lines: that is no failure.
-bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
+// A request the device does not support, as pseudo-terminals and some USB
+// adapters answer for their missing modem lines: that is no failure.
+bool Unsupported(int err) { return err == ENOTTY || err == EINVAL; }
 
 }  // namespace
 
@@ -40,7 +41,7 @@ void TComPort::SetBaudRate(BaudRate rate) {
     baudRate_ = rate;
     if (Connected()) {
         if (const int err = ApplyLineSettings(fd_, BaudRateToInt(baudRate_, customBaudRate)))
-            FailAndClose(CE_SetStateFailed, err, ComErrorMessage(CE_SetStateFailed, err));
+            FailAndClose(CE_SetStateFailed, err);
     }
 }
 
@@ -49,27 +50,32 @@ void TComPort::FailAndClose(int number, int osError, const std::string& text) {
     throw EComPort(number, osError, text);
 }
 
+void TComPort::FailAndClose(int number, int osError) { FailAndClose(number, osError, ComErrorMessage(number, osError)); }
+
 void TComPort::Open() {
     if (Connected()) return;
     // The device must exist: no O_CREAT. O_NONBLOCK so the open does not wait for carrier.
     const int fd = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EComPort(CE_OpenFailed, errno, ComErrorMessage(CE_OpenFailed, errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw EComPort(CE_OpenFailed, err, ComErrorMessage(CE_OpenFailed, err));
+    }
     fd_ = fd;
-    if (!::isatty(fd)) FailAndClose(CE_OpenFailed, ENOTTY, ComErrorMessage(CE_OpenFailed, ENOTTY));
+    if (!::isatty(fd)) FailAndClose(CE_OpenFailed, ENOTTY);
     // Exclusive access: TIOCEXCL keeps out later openers, flock also a second root process.
-    if (::ioctl(fd, TIOCEXCL) != 0 && !NoModemLines(errno))
-        FailAndClose(CE_OpenFailed, errno, ComErrorMessage(CE_OpenFailed, errno));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) FailAndClose(CE_OpenFailed, errno, ComErrorMessage(CE_OpenFailed, errno));
+    if (::ioctl(fd, TIOCEXCL) != 0 && !Unsupported(errno))
+        FailAndClose(CE_OpenFailed, errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) FailAndClose(CE_OpenFailed, errno);
 
     // Linux sizes the driver's queues itself, so there is nothing to ask for them.
     if (const int err = ApplyLineSettings(fd, BaudRateToInt(baudRate_, customBaudRate)))
-        FailAndClose(CE_SetStateFailed, err, ComErrorMessage(CE_SetStateFailed, err));
+        FailAndClose(CE_SetStateFailed, err);
     const int dtr = TIOCM_DTR;
-    if (::ioctl(fd, TIOCMBIC, &dtr) != 0 && !NoModemLines(errno))
-        FailAndClose(CE_SetStateFailed, errno, ComErrorMessage(CE_SetStateFailed, errno));
+    if (::ioctl(fd, TIOCMBIC, &dtr) != 0 && !Unsupported(errno))
+        FailAndClose(CE_SetStateFailed, errno);
     int status = 0;
-    if (::ioctl(fd, TIOCMGET, &status) != 0 && !NoModemLines(errno))
-        FailAndClose(CE_GetModemStatusFailed, errno, ComErrorMessage(CE_GetModemStatusFailed, errno));
+    if (::ioctl(fd, TIOCMGET, &status) != 0 && !Unsupported(errno))
+        FailAndClose(CE_GetModemStatusFailed, errno);
 }
 
 std::size_t TComPort::Write(const char* data, std::size_t size) {
@@ -96,9 +102,9 @@ std::size_t TComPort::Write(const char* data, std::size_t size) {
             if (left == 0) timedOut(handed);
             pollfd p{fd_, POLLOUT, 0};
             if (::poll(&p, 1, left) < 0 && errno != EINTR)
-                FailAndClose(CE_WriteFailed, errno, ComErrorMessage(CE_WriteFailed, errno));
+                FailAndClose(CE_WriteFailed, errno);
         } else {
-            FailAndClose(CE_WriteFailed, errno, ComErrorMessage(CE_WriteFailed, errno));
+            FailAndClose(CE_WriteFailed, errno);
         }
     }
     // The bytes are with the driver; wait until it has sent them, within the limit.
