@@ -138,3 +138,22 @@ TEST(NetworkChannel, ConnectTimeLimitIsHonoured) {
     EXPECT_EQ(OpenFdCount(), before);
     ::close(filler);
 }
+
+TEST(TKNetIO, ModuleLevelCallsDriveOneSharedConnection) {
+    const int before = OpenFdCount();
+    LoopbackListener first, second;
+    ASSERT_EQ(TKNetOpen(first.address().c_str(), 5, 7), 1);
+    EXPECT_EQ(TKNetSend("\x1F\x1B", 2), 2);
+    // Opening again ends the connection still open.
+    ASSERT_EQ(TKNetOpen(second.address().c_str(), 5, 7), 1);
+    EXPECT_EQ(TKNetSend("\x0A", 1), 1);
+    EXPECT_EQ(TKNetClose(), 0);
+    EXPECT_EQ(TKNetSend("x", 1), -1);  // closed
+    EXPECT_EQ(TKNetClose(), 0);        // closing a closed connection does nothing
+    EXPECT_EQ(Hex(first.WaitFor(1).at(0)), "1F 1B");
+    EXPECT_EQ(Hex(second.WaitFor(1).at(0)), "0A");
+    EXPECT_EQ(TKNetOpen("", 5, 7), 0);
+    first.Stop();
+    second.Stop();
+    EXPECT_EQ(OpenFdCount(), before);
+}

@@ -56,9 +56,9 @@ TEST(ParallelChannel, WritesWholeBlocksOf128ThenTheRest) {
     };
     for (const auto& c : cases) {
         RecordingDevice dev;
-        ParallelChannel("/dev/lp0", std::string(c.size, 'x'), dev);
+        ParallelChannel("recorded-lp", std::string(c.size, 'x'), dev);
         EXPECT_EQ(dev.writes, c.writes) << c.size;
-        EXPECT_EQ(dev.calls.front(), "open /dev/lp0");
+        EXPECT_EQ(dev.calls.front(), "open recorded-lp");
         EXPECT_EQ(dev.calls.back(), "close");
     }
 }
@@ -66,8 +66,8 @@ TEST(ParallelChannel, WritesWholeBlocksOf128ThenTheRest) {
 TEST(ParallelChannel, AFailedWriteStopsTheRestAndStillReleasesTheDevice) {
     RecordingDevice dev;
     dev.failWrite = 2;
-    EXPECT_THROW(ParallelChannel("/dev/lp0", std::string(300, 'x'), dev), EInOutError);
-    EXPECT_EQ(dev.calls, (std::vector<std::string>{"open /dev/lp0", "write 128", "write 128", "close"}));
+    EXPECT_THROW(ParallelChannel("recorded-lp", std::string(300, 'x'), dev), EInOutError);
+    EXPECT_EQ(dev.calls, (std::vector<std::string>{"open recorded-lp", "write 128", "write 128", "close"}));
 }
 
 TEST(ParallelChannel, BytesReachAFifoAndAPseudoTerminalUnchanged) {
