@@ -2,14 +2,32 @@
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 namespace langset {
+
+namespace {
+
+// The open list's items are 16 pixels high, as designed.
+class ItemHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(kItemHeight);
+        return size;
+    }
+    static constexpr int kItemHeight = 16;
+};
+
+}  // namespace
 
 PrefixComboBox::PrefixComboBox(QWidget* parent) : QComboBox(parent) {
     setLineEdit(new PrefixLineEdit(this));
     // Qt's own completer would complete without telling the selected index apart.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
+    setItemDelegate(new ItemHeightDelegate(this));
     connect(lineEdit(), &QLineEdit::textEdited, this, &PrefixComboBox::onTextEdited);
 }
 

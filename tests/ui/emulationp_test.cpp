@@ -1,5 +1,6 @@
 #include "ui/emulationp.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +44,15 @@ struct Fixture {
         ports.Set("LPT1", lpt1.path());
         ports.Set("COM2", dir / "ttyS1");  // a port no device has
         form = std::make_unique<TForm1>(std::move(ports), found());
-        form->setMessageSink({[this](const QString& t) { plain << t; }, [this](const QString& t) { errors << t; }});
+        // Messages come after the channel is done: the busy cursor is gone by then.
+        form->setMessageSink({[this](const QString& t) {
+                                  plain << t;
+                                  QVERIFY(!QApplication::overrideCursor());
+                              },
+                              [this](const QString& t) {
+                                  errors << t;
+                                  QVERIFY(!QApplication::overrideCursor());
+                              }});
         form->channels().network.closeWaitMs = 100;
         form->show();
         QApplication::setActiveWindow(form.get());
@@ -144,6 +153,7 @@ private slots:
             QCOMPARE(box->currentIndex(), l.selected);
             QVERIFY(box->isEditable());
             QCOMPARE(box->maxVisibleItems(), 20);
+            QCOMPARE(box->view()->sizeHintForRow(0), 16);
         }
     }
 
