@@ -109,6 +109,7 @@ TEST_F(SendCommandTest, UnmappedNamesNeverOpenAPathOfThatName) {
     EXPECT_FALSE(std::filesystem::exists("COM1"));
 }
 
+// Only the mapping is checked: nothing here opens the paths it names.
 TEST(PortNamesTest, DefaultMappingAndAbsolutePaths) {
     const PortNames names = PortNames::Default();
     EXPECT_EQ(names.Resolve("LPT1"), "/dev/lp0");
