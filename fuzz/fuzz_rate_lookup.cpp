@@ -5,6 +5,7 @@
 #include <string>
 
 #include "channels/comport.h"
+#include "commands/ascii_case.h"
 
 using namespace langset;
 
@@ -14,9 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const BaudRate rate = StrToBaudRate(text);
     if (!rates.count(BaudRateToInt(rate, 9600))) std::abort();
-    std::string upper = text;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (StrToBaudRate(upper) != rate) std::abort();
+    if (StrToBaudRate(AsciiUpper(text)) != rate) std::abort();
     return 0;
 }

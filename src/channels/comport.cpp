@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/ascii_case.h"
 #include "commands/exception.h"
 
 namespace langset {
@@ -25,15 +26,6 @@ constexpr std::array<RateName, 16> kRates{{
     {"128000", BaudRate::br128000, 128000},  {"256000", BaudRate::br256000, 256000},
 }};
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
-}
-
 const char* ErrorText(int number) {
     switch (number) {
         case CE_OpenFailed: return "Unable to open com port";
@@ -51,7 +43,7 @@ const char* ErrorText(int number) {
 
 BaudRate StrToBaudRate(std::string_view text) {
     for (const RateName& r : kRates)
-        if (SameText(text, r.name)) return r.rate;
+        if (EqualIgnoringAsciiCase(text, r.name)) return r.rate;
     return BaudRate::br9600;
 }
 

@@ -1,15 +1,8 @@
 #include "channels/port_names.h"
 
-namespace langset {
+#include "commands/ascii_case.h"
 
-namespace {
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-}  // namespace
+namespace langset {
 
 PortNames PortNames::Default() {
     PortNames names;
@@ -19,11 +12,11 @@ PortNames PortNames::Default() {
     return names;
 }
 
-void PortNames::Set(std::string_view name, std::string devicePath) { paths_[Upper(name)] = std::move(devicePath); }
+void PortNames::Set(std::string_view name, std::string devicePath) { paths_[AsciiUpper(name)] = std::move(devicePath); }
 
 std::string PortNames::Resolve(std::string_view name) const {
     if (!name.empty() && name.front() == '/') return std::string(name);
-    const auto it = paths_.find(Upper(name));
+    const auto it = paths_.find(AsciiUpper(name));
     return it == paths_.end() ? std::string() : it->second;
 }
 

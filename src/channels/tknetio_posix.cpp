@@ -11,6 +11,7 @@
 
 #include "channels/deadline.h"
 #include "channels/tknetio.h"
+#include "commands/ascii_case.h"
 
 namespace langset {
 
@@ -52,10 +53,9 @@ bool IsPortText(std::string_view s) {
 
 // Names under the reserved "invalid" domain never resolve; no query is sent for them.
 bool IsReservedInvalid(std::string_view host) {
-    std::string h(host);
-    for (char& c : h) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string h = AsciiUpper(host);
     if (!h.empty() && h.back() == '.') h.pop_back();
-    return h == "invalid" || (h.size() > 8 && h.compare(h.size() - 8, 8, ".invalid") == 0);
+    return h == "INVALID" || (h.size() > 8 && h.compare(h.size() - 8, 8, ".INVALID") == 0);
 }
 
 }  // namespace

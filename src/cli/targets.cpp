@@ -4,20 +4,11 @@
 #include <iterator>
 
 #include "cli/operations.h"
+#include "commands/ascii_case.h"
 
 namespace langset::cli {
 
 namespace {
-
-bool SameName(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char c = a[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != b[i]) return false;
-    }
-    return i == a.size() && !b[i];
-}
 
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -29,7 +20,7 @@ std::string Trim(const std::string& s) {
 
 Target PortTarget(const std::string& port, const std::string& baud) {
     for (int i = 0; i < kEthernetItem; ++i)
-        if (SameName(port, kPortItems[i])) return {port, {i, port, baud, {}}};
+        if (EqualIgnoringAsciiCase(port, kPortItems[i])) return {port, {i, port, baud, {}}};
     if (!port.empty() && port.front() == '/') return {port, {kEthernetItem + 1, port, baud, {}}};
     throw UsageError("--port takes LPT1, LPT2, COM1 ... COM6 or a device path such as /dev/ttyUSB0, not '" + port + "'");
 }
