@@ -6,35 +6,39 @@
 
 namespace langset {
 
-// A failure of the printer-device channel. code is the I/O code of the message
-// table (2 file not found, 3 invalid filename, 4 too many open files, 5 access
-// denied) or, for any other failure, the errno value; osError is always the errno.
-class EInOutError : public Exception {
+// A failure of a device call: keeps the errno of the call beside the message.
+class EDeviceError : public Exception {
 public:
-    EInOutError(int code, int osError, const std::string& message)
-        : Exception(message), code_(code), osError_(osError) {}
-    // Maps an errno of a failed call to its code and message.
-    static EInOutError FromErrno(int err);
-    int code() const { return code_; }
+    EDeviceError(int osError, const std::string& message) : Exception(message), osError_(osError) {}
     int osError() const { return osError_; }
 
 private:
-    int code_;
     int osError_;
+};
+
+// A failure of the printer-device channel. code is the I/O code of the message
+// table (2 file not found, 3 invalid filename, 4 too many open files, 5 access
+// denied) or, for any other failure, the errno value; osError is always the errno.
+class EInOutError : public EDeviceError {
+public:
+    EInOutError(int code, int osError, const std::string& message) : EDeviceError(osError, message), code_(code) {}
+    // Maps an errno of a failed call to its code and message.
+    static EInOutError FromErrno(int err);
+    int code() const { return code_; }
+
+private:
+    int code_;
 };
 
 // A failure of the serial component: the library's error number (1..23), the
 // OS code of the failed call (-1 where none), and the message with its suffix.
-class EComPort : public Exception {
+class EComPort : public EDeviceError {
 public:
-    EComPort(int number, int osError, const std::string& message)
-        : Exception(message), number_(number), osError_(osError) {}
+    EComPort(int number, int osError, const std::string& message) : EDeviceError(osError, message), number_(number) {}
     int number() const { return number_; }
-    int osError() const { return osError_; }
 
 private:
     int number_;
-    int osError_;
 };
 
 // The printer's network connection could not be made.

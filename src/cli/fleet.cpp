@@ -33,15 +33,13 @@ SendResult SendOne(const Target& target, const CommandText& bytes, const Network
     SendResult r;
     const std::string device =
         target.selection.index == kEthernetItem ? std::string() : channels.ports.Resolve(target.selection.port);
-    auto refused = [](int err) { return err == EACCES || err == EPERM; };
     try {
         SendCommand(channels, target.selection, bytes, true);
         r.ok = true;
         r.bytes = bytes.size();
-    } catch (const EInOutError& e) {
-        r.error = std::string(e.what()) + (refused(e.osError()) ? AccessHint(device) : "");
-    } catch (const EComPort& e) {
-        r.error = std::string(e.what()) + (refused(e.osError()) ? AccessHint(device) : "");
+    } catch (const EDeviceError& e) {
+        const bool refused = e.osError() == EACCES || e.osError() == EPERM;
+        r.error = std::string(e.what()) + (refused ? AccessHint(device) : "");
     } catch (const std::exception& e) {
         r.error = e.what();
     }
