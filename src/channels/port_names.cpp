@@ -15,7 +15,7 @@ PortNames PortNames::Default() {
 void PortNames::Set(std::string_view name, std::string devicePath) { paths_[AsciiUpper(name)] = std::move(devicePath); }
 
 std::string PortNames::Resolve(std::string_view name) const {
-    if (!name.empty() && name.front() == '/') return std::string(name);
+    if (IsDevicePath(name)) return std::string(name);
     const auto it = paths_.find(AsciiUpper(name));
     return it == paths_.end() ? std::string() : it->second;
 }

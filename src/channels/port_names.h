@@ -7,6 +7,9 @@
 
 namespace langset {
 
+// A port text that names a device by its absolute path rather than by a port name.
+inline bool IsDevicePath(std::string_view name) { return !name.empty() && name.front() == '/'; }
+
 class PortNames {
 public:
     // LPT1, LPT2 -> /dev/lp0, /dev/lp1; COM1..COM6 -> /dev/ttyS0../dev/ttyS5.

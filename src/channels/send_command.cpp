@@ -16,7 +16,7 @@ void SendCommand(Channels& channels, const PortSelection& selection, const Comma
         SerialChannel(channels.cp, channels.ports.Resolve(selection.port), selection.baud, bytes);
     } else if (i == kEthernetItem) {
         NetworkChannel(selection.address, bytes, channels.network);
-    } else if (i > kEthernetItem && !selection.port.empty() && selection.port.front() == '/') {
+    } else if (i > kEthernetItem && IsDevicePath(selection.port)) {
         // A device found on the machine, listed after the fixed items.
         if (KindOfDevice(selection.port) == DeviceKind::Terminal)
             SerialChannel(channels.cp, selection.port, selection.baud, bytes);

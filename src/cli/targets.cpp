@@ -21,7 +21,7 @@ std::string Trim(const std::string& s) {
 Target PortTarget(const std::string& port, const std::string& baud) {
     for (int i = 0; i < kEthernetItem; ++i)
         if (EqualIgnoringAsciiCase(port, kPortItems[i])) return {port, {i, port, baud, {}}};
-    if (!port.empty() && port.front() == '/') return {port, {kEthernetItem + 1, port, baud, {}}};
+    if (IsDevicePath(port)) return {port, {kEthernetItem + 1, port, baud, {}}};
     throw UsageError("--port takes LPT1, LPT2, COM1 ... COM6 or a device path such as /dev/ttyUSB0, not '" + port + "'");
 }
 
