@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/exception.h"
+#include "base/exception.h"
 #include "commands/mm_to_dots.h"
 
 using namespace langset;

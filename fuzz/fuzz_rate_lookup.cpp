@@ -5,7 +5,7 @@
 #include <string>
 
 #include "channels/comport.h"
-#include "commands/ascii_case.h"
+#include "base/ascii_case.h"
 
 using namespace langset;
 

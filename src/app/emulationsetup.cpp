@@ -1,28 +1,70 @@
 // Start-up of the window.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
+#include "discovery/port_discovery.h"
+#include "form/form_logic.h"
 #include "ui/emulationp.h"
-#include "ui/message_boxes.h"
+
+namespace {
+
+struct Options {
+    QCommandLineOption maximized{QStringLiteral("maximized"), QStringLiteral("Open the window maximised.")};
+    QCommandLineOption minimized{QStringLiteral("minimized"), QStringLiteral("Open the window minimised.")};
+};
+
+void Describe(QCommandLineParser& parser, const Options& o) {
+    parser.setApplicationDescription(
+        QStringLiteral("Sets the character-set language of an 80 mm thermal receipt printer."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(o.maximized);
+    parser.addOption(o.minimized);
+}
+
+bool HasDisplay() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    // A launcher asks for the start state with --maximized or --minimized; Qt's own
-    // options (-qwindowgeometry, -platform ...) pass through to QApplication.
-    Qt::WindowState state = Qt::WindowNoState;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
+    QCoreApplication::setApplicationName(QStringLiteral("emulationsetup"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LANGSET_VERSION));
+    const Options options;
+    {
+        // --help and --version answer before any display is needed. Qt's own
+        // options (-platform, -qwindowgeometry ...) are not known yet: the real
+        // check follows once QApplication has taken them out.
+        QStringList args;
+        for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+        QCommandLineParser early;
+        Describe(early, options);
+        early.parse(args);
+        if (early.isSet(QStringLiteral("help"))) {
+            std::fputs(qPrintable(early.helpText()), stdout);
+            return 0;
+        }
+        if (early.isSet(QStringLiteral("version"))) {
             std::printf("emulationsetup %s\n", LANGSET_VERSION);
             return 0;
         }
-        if (std::strcmp(argv[i], "--maximized") == 0) state = Qt::WindowMaximized;
-        if (std::strcmp(argv[i], "--minimized") == 0) state = Qt::WindowMinimized;
+    }
+    if (!HasDisplay()) {
+        std::fputs("emulationsetup needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n", stderr);
+        return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("emulationsetup"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(langset::kApplicationTitle));
-    QApplication::setApplicationVersion(QStringLiteral(LANGSET_VERSION));
-    langset::TForm1 form;
+    QCommandLineParser parser;
+    Describe(parser, options);
+    parser.process(app);  // an unknown option: a message and exit code 1
+    const Qt::WindowState state = parser.isSet(options.maximized)   ? Qt::WindowMaximized
+                                  : parser.isSet(options.minimized) ? Qt::WindowMinimized
+                                                                    : Qt::WindowNoState;
+    langset::TForm1 form(langset::PortNames::Default(), langset::DiscoverPorts());
     form.setWindowState(state);
     form.show();
     return app.exec();

@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "commands/ascii_case.h"
-#include "commands/exception.h"
+#include "base/ascii_case.h"
 
 namespace langset {
 
@@ -26,19 +25,6 @@ constexpr std::array<RateName, 16> kRates{{
     {"128000", BaudRate::br128000, 128000},  {"256000", BaudRate::br256000, 256000},
 }};
 
-const char* ErrorText(int number) {
-    switch (number) {
-        case CE_OpenFailed: return "Unable to open com port";
-        case CE_WriteFailed: return "WriteFile function failed";
-        case CE_PurgeFailed: return "PurgeComm function failed";
-        case CE_SetStateFailed: return "SetCommState function failed";
-        case CE_SetTimeoutsFailed: return "SetCommTimeouts failed";
-        case CE_SetupComFailed: return "SetupComm function failed";
-        case CE_GetModemStatusFailed: return "GetCommModemStatus function failed";
-        default: return "Serial port error";
-    }
-}
-
 }  // namespace
 
 BaudRate StrToBaudRate(std::string_view text) {
@@ -51,10 +37,6 @@ unsigned BaudRateToInt(BaudRate rate, unsigned customRate) {
     for (const RateName& r : kRates)
         if (r.rate == rate) return r.rate == BaudRate::brCustom ? customRate : r.bits;
     return 9600;
-}
-
-std::string ComErrorMessage(int number, int osError) {
-    return Format("%s (win error code: %d)", ErrorText(number), osError);
 }
 
 }  // namespace langset

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
+#include "channels/errors.h"
+#include "channels/time_limits.h"
+
 namespace langset {
 
 enum class BaudRate {
@@ -19,23 +23,6 @@ BaudRate StrToBaudRate(std::string_view text);
 
 // Bits per second of a rate value; brCustom gives customRate.
 unsigned BaudRateToInt(BaudRate rate, unsigned customRate);
-
-// The write time limit: constant + multiplier x bytes, in milliseconds.
-struct Timeouts {
-    int writeTotalMultiplier = 100;
-    int writeTotalConstant = 1000;
-};
-
-// The library's numbers of the errors this component raises.
-enum ComError {
-    CE_OpenFailed = 1,
-    CE_WriteFailed = 2,
-    CE_PurgeFailed = 5,
-    CE_SetStateFailed = 7,
-    CE_SetTimeoutsFailed = 8,
-    CE_SetupComFailed = 9,
-    CE_GetModemStatusFailed = 11,
-};
 
 class TComPort {
 public:
@@ -55,7 +42,7 @@ public:
     unsigned customBaudRate = 9600;
     Timeouts timeouts;
 
-    bool Connected() const { return fd_ >= 0; }
+    bool Connected() const { return fd_.valid(); }
 
     // Opens the device with exclusive access and applies the settings. Does
     // nothing when already open; a failure leaves the port closed.
@@ -63,7 +50,8 @@ public:
 
     // Hands all bytes to the driver and waits until they went out. Running out
     // of time is a failure: the message says how many bytes went out. Returns
-    // the count written. Any failure closes the port before it is raised.
+    // the count written. Any failure discards what the driver still holds and
+    // closes the port before it is raised.
     std::size_t Write(const char* data, std::size_t size);
 
     // Discards both queues and releases the device. Does nothing when closed.
@@ -72,16 +60,12 @@ public:
 
 private:
     void CloseDevice() noexcept;
-    // Releases the device, then raises the error (with its usual message, or text).
-    [[noreturn]] void FailAndClose(int number, int osError, const std::string& text);
-    [[noreturn]] void FailAndClose(int number, int osError);
+    // Discards both queues, releases the device, then raises the error.
+    [[noreturn]] void FailAndClose(const EComPort& error);
 
     std::string port_;  // empty until a send names one: no device has it
     BaudRate baudRate_ = BaudRate::br9600;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
-
-// "<text> (win error code: <code>)", the component's message form.
-std::string ComErrorMessage(int number, int osError);
 
 }  // namespace langset

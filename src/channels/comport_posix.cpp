@@ -19,9 +19,10 @@ namespace langset {
 
 namespace {
 
-// A request the device does not support, as pseudo-terminals and some USB
-// adapters answer for their missing modem lines: that is no failure.
-bool Unsupported(int err) { return err == ENOTTY || err == EINVAL; }
+// A modem-line request the device cannot serve is no failure: pseudo-terminals
+// and tty drivers without modem control answer ENOTTY, USB serial adapters
+// without the lines (older kernels' usb-serial core) EINVAL.
+bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
 
 }  // namespace
 
@@ -40,59 +41,58 @@ void TComPort::SetBaudRate(BaudRate rate) {
     if (rate == baudRate_) return;
     baudRate_ = rate;
     if (Connected()) {
-        if (const int err = ApplyLineSettings(fd_, BaudRateToInt(baudRate_, customBaudRate)))
-            FailAndClose(CE_SetStateFailed, err);
+        if (const int err = ApplyLineSettings(fd_.get(), BaudRateToInt(baudRate_, customBaudRate)))
+            FailAndClose(EComPort(CE_SetStateFailed, err, port_));
     }
 }
 
-void TComPort::FailAndClose(int number, int osError, const std::string& text) {
+void TComPort::FailAndClose(const EComPort& error) {
+    // Whatever the driver still holds must not reach the printer later, and a
+    // real UART would otherwise hold close() until it drained (up to its closing
+    // wait, 30 s by default).
+    ::tcflush(fd_.get(), TCIOFLUSH);
     CloseDevice();
-    throw EComPort(number, osError, text);
+    throw error;
 }
-
-void TComPort::FailAndClose(int number, int osError) { FailAndClose(number, osError, ComErrorMessage(number, osError)); }
 
 void TComPort::Open() {
     if (Connected()) return;
     // The device must exist: no O_CREAT. O_NONBLOCK so the open does not wait for carrier.
-    const int fd = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        throw EComPort(CE_OpenFailed, err, ComErrorMessage(CE_OpenFailed, err));
-    }
-    fd_ = fd;
-    if (!::isatty(fd)) FailAndClose(CE_OpenFailed, ENOTTY);
+    fd_.reset(::open(port_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_.valid()) throw EComPort(CE_OpenFailed, errno, port_);
+    const int fd = fd_.get();
+    if (!::isatty(fd)) FailAndClose(EComPort(CE_OpenFailed, ENOTTY, port_));
     // Exclusive access: TIOCEXCL keeps out later openers, flock also a second root process.
-    if (::ioctl(fd, TIOCEXCL) != 0 && !Unsupported(errno))
-        FailAndClose(CE_OpenFailed, errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) FailAndClose(CE_OpenFailed, errno);
+    if (::ioctl(fd, TIOCEXCL) != 0) FailAndClose(EComPort(CE_OpenFailed, errno, port_));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) FailAndClose(EComPort(CE_OpenFailed, errno, port_));
 
     // Linux sizes the driver's queues itself, so there is nothing to ask for them.
     if (const int err = ApplyLineSettings(fd, BaudRateToInt(baudRate_, customBaudRate)))
-        FailAndClose(CE_SetStateFailed, err);
+        FailAndClose(EComPort(CE_SetStateFailed, err, port_));
     const int dtr = TIOCM_DTR;
-    if (::ioctl(fd, TIOCMBIC, &dtr) != 0 && !Unsupported(errno))
-        FailAndClose(CE_SetStateFailed, errno);
+    if (::ioctl(fd, TIOCMBIC, &dtr) != 0 && !NoModemLines(errno))
+        FailAndClose(EComPort(CE_SetStateFailed, errno, port_));
     int status = 0;
-    if (::ioctl(fd, TIOCMGET, &status) != 0 && !Unsupported(errno))
-        FailAndClose(CE_GetModemStatusFailed, errno);
+    if (::ioctl(fd, TIOCMGET, &status) != 0 && !NoModemLines(errno))
+        FailAndClose(EComPort(CE_GetModemStatusFailed, errno, port_));
 }
 
 std::size_t TComPort::Write(const char* data, std::size_t size) {
     if (size == 0) return 0;
-    if (!Connected()) throw EComPort(CE_WriteFailed, EBADF, ComErrorMessage(CE_WriteFailed, EBADF));
+    if (!Connected()) throw EComPort(CE_WriteFailed, EBADF, port_);
+    const int fd = fd_.get();
     const auto limit = std::chrono::milliseconds(timeouts.writeTotalConstant) +
                        std::chrono::milliseconds(timeouts.writeTotalMultiplier) * static_cast<long long>(size);
     const Clock::time_point deadline = Clock::now() + limit;
     auto timedOut = [&](std::size_t wentOut) {
-        FailAndClose(CE_WriteFailed, ETIMEDOUT,
-                     Format("Write timed out after %lld ms: %zu of %zu bytes sent (win error code: %d)",
-                            static_cast<long long>(limit.count()), wentOut, size, ETIMEDOUT));
+        FailAndClose(EComPort(CE_WriteFailed, ETIMEDOUT, port_,
+                              Format("Write timed out after %lld ms: %zu of %zu bytes sent",
+                                     static_cast<long long>(limit.count()), wentOut, size)));
     };
 
     std::size_t handed = 0;
     while (handed < size) {
-        const ssize_t n = ::write(fd_, data + handed, size - handed);
+        const ssize_t n = ::write(fd, data + handed, size - handed);
         if (n > 0) {
             handed += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -100,17 +100,16 @@ std::size_t TComPort::Write(const char* data, std::size_t size) {
         } else if (n == 0 || errno == EAGAIN) {
             const int left = MsLeft(deadline);
             if (left == 0) timedOut(handed);
-            pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, left) < 0 && errno != EINTR)
-                FailAndClose(CE_WriteFailed, errno);
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, left) < 0 && errno != EINTR) FailAndClose(EComPort(CE_WriteFailed, errno, port_));
         } else {
-            FailAndClose(CE_WriteFailed, errno);
+            FailAndClose(EComPort(CE_WriteFailed, errno, port_));
         }
     }
     // The bytes are with the driver; wait until it has sent them, within the limit.
     for (;;) {
         int queued = 0;
-        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
         if (MsLeft(deadline) == 0) timedOut(handed - static_cast<std::size_t>(queued));
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5, MsLeft(deadline))));
     }
@@ -122,18 +121,18 @@ void TComPort::Close() {
     // Received bytes are always discarded. Output is discarded only while the
     // driver still holds some: a finished write has nothing left, and on a
     // pseudo-terminal an output flush would drop bytes already handed to the far end.
+    const int fd = fd_.get();
     int queued = 1;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 1;
-    const int err = ::tcflush(fd_, queued > 0 ? TCIOFLUSH : TCIFLUSH) == 0 ? 0 : errno;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 1;
+    const int err = ::tcflush(fd, queued > 0 ? TCIOFLUSH : TCIFLUSH) == 0 ? 0 : errno;
     CloseDevice();
-    if (err != 0) throw EComPort(CE_PurgeFailed, err, ComErrorMessage(CE_PurgeFailed, err));
+    if (err != 0) throw EComPort(CE_PurgeFailed, err, port_);
 }
 
 void TComPort::CloseDevice() noexcept {
-    if (fd_ < 0) return;
-    ::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
+    if (!Connected()) return;
+    ::ioctl(fd_.get(), TIOCNXCL);
+    fd_.reset();
 }
 
 }  // namespace langset

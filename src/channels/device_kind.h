@@ -7,8 +7,9 @@ namespace langset {
 
 enum class DeviceKind { Terminal, Printer };
 
-// The kind of an existing device path. Throws EInOutError for a path that does
-// not exist or cannot be examined; nothing is ever created.
+// The kind of a device path, found without raising a serial port's modem lines.
+// A path that does not exist or cannot be examined counts as a printer device,
+// whose channel then reports the failure in its own words; nothing is created.
 DeviceKind KindOfDevice(const std::string& path);
 
 }  // namespace langset

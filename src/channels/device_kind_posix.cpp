@@ -1,18 +1,17 @@
-#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "base/unique_fd.h"
 #include "channels/device_kind.h"
-#include "channels/errors.h"
 
 namespace langset {
 
 DeviceKind KindOfDevice(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw EInOutError::FromErrno(errno);
+    if (::stat(path.c_str(), &st) != 0) return DeviceKind::Printer;
     if (!S_ISCHR(st.st_mode)) return DeviceKind::Printer;  // the printer channel refuses what is no device
     // sysfs names the subsystem without opening the device (an open raises a
     // serial port's modem lines).
@@ -26,11 +25,9 @@ DeviceKind KindOfDevice(const std::string& path) {
                                                                                                  : DeviceKind::Printer;
     }
     // No sysfs entry (pseudo-terminals): ask the device itself.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return DeviceKind::Printer;  // the channel reports the open failure in its own words
-    const bool terminal = ::isatty(fd) != 0;
-    ::close(fd);
-    return terminal ? DeviceKind::Terminal : DeviceKind::Printer;
+    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return DeviceKind::Printer;  // the channel reports the open failure in its own words
+    return ::isatty(fd.get()) ? DeviceKind::Terminal : DeviceKind::Printer;
 }
 
 }  // namespace langset

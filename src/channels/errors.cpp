@@ -4,19 +4,53 @@
 
 namespace langset {
 
-EInOutError EInOutError::FromErrno(int err) {
-    switch (err) {
-        case ENOENT: return EInOutError(2, err, "File not found");
-        case ENOTDIR: return EInOutError(3, err, "Invalid filename");
-        case EMFILE:
-        case ENFILE: return EInOutError(4, err, "Too many open files");
-        case EACCES:
-        case EPERM: return EInOutError(5, err, "File access denied");
-        default:
-            // Built here rather than looked up: Linux's numbers overlap the table's
-            // own codes (EIO is 5), and must not read as one of its rows.
-            return EInOutError(err, err, Format("I/O error %d", err));
+namespace {
+
+constexpr int kSharingViolation = 32;
+
+const char* ComErrorText(int number) {
+    switch (number) {
+        case CE_OpenFailed: return "Unable to open com port";
+        case CE_WriteFailed: return "WriteFile function failed";
+        case CE_PurgeFailed: return "PurgeComm function failed";
+        case CE_SetStateFailed: return "SetCommState function failed";
+        case CE_SetTimeoutsFailed: return "SetCommTimeouts failed";
+        case CE_SetupComFailed: return "SetupComm function failed";
+        case CE_GetModemStatusFailed: return "GetCommModemStatus function failed";
+        default: return "Serial port error";
     }
 }
+
+}  // namespace
+
+EInOutError EInOutError::Numbered(int code, int osError, std::string path) {
+    return EInOutError(code, osError, std::move(path), Format("I/O error %d", code));
+}
+
+EInOutError EInOutError::FromErrno(int err, std::string path) {
+    switch (err) {
+        case ENOENT: return EInOutError(2, err, std::move(path), "File not found");
+        case ENOTDIR: return EInOutError(3, err, std::move(path), "Invalid filename");
+        case EMFILE:
+        case ENFILE: return EInOutError(4, err, std::move(path), "Too many open files");
+        case EACCES:
+        case EPERM: return EInOutError(5, err, std::move(path), "File access denied");
+        default:
+            // Numbered by the errno itself: Linux's numbers overlap the table's own
+            // codes (EIO is 5) and must not read as one of its rows.
+            return Numbered(err, err, std::move(path));
+    }
+}
+
+EInOutError EInOutError::SharingViolation(int err, std::string path) {
+    return Numbered(kSharingViolation, err, std::move(path));
+}
+
+EComPort::EComPort(int number, int osError, std::string path)
+    : EComPort(number, osError, std::move(path), ComErrorText(number)) {}
+
+EComPort::EComPort(int number, int osError, std::string path, const std::string& text)
+    : EDeviceError(osError, std::move(path), Format("%s (win error code: %d)", text.c_str(), osError)),
+      number_(number) {}
 
 }  // namespace langset

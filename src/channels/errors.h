@@ -1,40 +1,63 @@
 #pragma once
-// The channels' errors. Each keeps the operating system's code beside its message.
+// The channels' errors. Each keeps the operating system's code and the device
+// it concerns beside its message.
 #include <string>
 
-#include "commands/exception.h"
+#include "base/exception.h"
 
 namespace langset {
 
-// A failure of a device call: keeps the errno of the call beside the message.
+// A failure of a device call: keeps the errno of the call and the device path.
 class EDeviceError : public Exception {
 public:
-    EDeviceError(int osError, const std::string& message) : Exception(message), osError_(osError) {}
+    EDeviceError(int osError, std::string path, const std::string& message)
+        : Exception(message), osError_(osError), path_(std::move(path)) {}
     int osError() const { return osError_; }
+    const std::string& path() const { return path_; }
 
 private:
     int osError_;
+    std::string path_;
 };
 
 // A failure of the printer-device channel. code is the I/O code of the message
 // table (2 file not found, 3 invalid filename, 4 too many open files, 5 access
-// denied) or, for any other failure, the errno value; osError is always the errno.
+// denied, 32 sharing violation) or, for any other failure, the errno value;
+// osError is always the errno.
 class EInOutError : public EDeviceError {
 public:
-    EInOutError(int code, int osError, const std::string& message) : EDeviceError(osError, message), code_(code) {}
-    // Maps an errno of a failed call to its code and message.
-    static EInOutError FromErrno(int err);
+    // Maps the errno of a failed call on path to its code and message.
+    static EInOutError FromErrno(int err, std::string path = {});
+    // The device is held by another sender.
+    static EInOutError SharingViolation(int err, std::string path);
     int code() const { return code_; }
 
 private:
+    EInOutError(int code, int osError, std::string path, const std::string& message)
+        : EDeviceError(osError, std::move(path), message), code_(code) {}
+    static EInOutError Numbered(int code, int osError, std::string path);
     int code_;
 };
 
-// A failure of the serial component: the library's error number (1..23), the
-// OS code of the failed call (-1 where none), and the message with its suffix.
+// The library's numbers of the errors the serial component raises.
+enum ComError {
+    CE_OpenFailed = 1,
+    CE_WriteFailed = 2,
+    CE_PurgeFailed = 5,
+    CE_SetStateFailed = 7,
+    CE_SetTimeoutsFailed = 8,
+    CE_SetupComFailed = 9,
+    CE_GetModemStatusFailed = 11,
+};
+
+// A failure of the serial component: the library's error number, the OS code of
+// the failed call, the port, and the message with its " (win error code: %d)".
 class EComPort : public EDeviceError {
 public:
-    EComPort(int number, int osError, const std::string& message) : EDeviceError(osError, message), number_(number) {}
+    // The library's usual text for number, with the suffix.
+    EComPort(int number, int osError, std::string path);
+    // A text of the caller's own ahead of the suffix.
+    EComPort(int number, int osError, std::string path, const std::string& text);
     int number() const { return number_; }
 
 private:

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "commands/command_text.h"
 
 namespace langset {
@@ -23,13 +24,13 @@ public:
 // The POSIX device file used for real sends.
 class PosixDeviceFile : public DeviceFile {
 public:
-    ~PosixDeviceFile() override;
     void Open(const std::string& path) override;
     void Write(const char* data, std::size_t size) override;
     void Close() override;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
+    std::string path_;
 };
 
 inline constexpr std::size_t kParallelBufferSize = 128;

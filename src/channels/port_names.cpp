@@ -1,6 +1,6 @@
 #include "channels/port_names.h"
 
-#include "commands/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace langset {
 

@@ -1,30 +1,29 @@
 #include "channels/send_command.h"
 
-#include "channels/device_kind.h"
-#include "channels/errors.h"
+#include "channels/network_channel.h"
 #include "channels/parallel_channel.h"
 #include "channels/serial_channel.h"
 
 namespace langset {
 
-void SendCommand(Channels& channels, const PortSelection& selection, const CommandText& bytes,
-                 bool /*networkAllowed*/) {
-    const int i = selection.index;
-    if (i == 0 || i == 1) {
-        ParallelChannel(channels.ports.Resolve(selection.port), bytes);
-    } else if (i >= 2 && i <= 7) {
-        SerialChannel(channels.cp, channels.ports.Resolve(selection.port), selection.baud, bytes);
-    } else if (i == kEthernetItem) {
-        NetworkChannel(selection.address, bytes, channels.network);
-    } else if (i > kEthernetItem && IsDevicePath(selection.port)) {
-        // A device found on the machine, listed after the fixed items.
-        if (KindOfDevice(selection.port) == DeviceKind::Terminal)
-            SerialChannel(channels.cp, selection.port, selection.baud, bytes);
-        else
-            ParallelChannel(selection.port, bytes);
-    } else {
-        throw ENoPortSelected();
-    }
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+void SendCommand(const Destination& to, const CommandText& bytes, Channels& channels) {
+    std::visit(Overloaded{
+                   [&](const PrinterDevice& d) { ParallelChannel(d.path, bytes); },
+                   [&](const SerialPort& s) { SerialChannel(channels.cp, s.path, s.baud, bytes); },
+                   [&](const NetworkPrinter& n) { NetworkChannel(n.address, bytes, channels.network); },
+               },
+               to);
 }
 
 }  // namespace langset

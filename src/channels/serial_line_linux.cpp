@@ -7,6 +7,29 @@
 
 namespace langset {
 
+namespace {
+
+// The rate's own constant where it has one, so that tcgetattr() callers (stty,
+// other programs) read the rate back; BOTHER with the number for the rest.
+tcflag_t RateConstant(unsigned rate) {
+    struct Named {
+        unsigned rate;
+        tcflag_t constant;
+    };
+    static constexpr Named kNamed[] = {
+        {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+        {576000, B576000}, {921600, B921600}, {1000000, B1000000},
+    };
+    for (const Named& n : kNamed)
+        if (n.rate == rate) return n.constant;
+    return BOTHER;
+}
+
+}  // namespace
+
 int ApplyLineSettings(int fd, unsigned rate) {
     termios2 t{};
     if (::ioctl(fd, TCGETS2, &t) != 0) return errno;
@@ -14,7 +37,8 @@ int ApplyLineSettings(int fd, unsigned rate) {
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CBAUD | (CBAUD << IBSHIFT) | HUPCL);
-    t.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS | BOTHER | (BOTHER << IBSHIFT);
+    const tcflag_t speed = RateConstant(rate);
+    t.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS | speed | (speed << IBSHIFT);
     t.c_ispeed = rate;
     t.c_ospeed = rate;
     t.c_cc[VMIN] = 0;  // reads return at once with what has arrived

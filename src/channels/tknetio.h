@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
+#include "channels/time_limits.h"
+
 namespace langset {
 
 inline constexpr int kRawPrintPort = 9100;
@@ -18,7 +21,12 @@ struct NetAddress {
 // Returns nothing for an empty, over-long or malformed text.
 std::optional<NetAddress> ParseNetAddress(std::string_view text);
 
-inline constexpr int kCloseWaitMs = 500;
+// A host text that is an address, not a name: digits and dots (a dotted quad,
+// well formed or not) or anything with a colon (IPv6). It is read as a numeric
+// address only and never sent to a name server.
+bool IsAddressText(std::string_view host);
+
+inline constexpr int kCloseWaitMs = NetworkLimits{}.closeWaitMs;
 
 // One raw connection to a printer. Each sender that may run beside others
 // (a fleet send) uses a connection of its own.
@@ -29,9 +37,9 @@ public:
     TKNetConnection& operator=(const TKNetConnection&) = delete;
     ~TKNetConnection() { Close(0); }
 
-    // Connects to address within connectTimeout seconds; later sends may each
-    // take up to sendTimeout seconds. Returns 1 when connected, 0 otherwise. A
-    // connection still open from before is closed first.
+    // Connects to address within connectTimeout seconds, the name lookup
+    // included; later sends may each take up to sendTimeout seconds. Returns 1
+    // when connected, 0 otherwise. A connection still open from before is closed first.
     int Open(const char* address, int connectTimeout, int sendTimeout);
 
     // Sends length bytes as one block. Returns the count sent, -1 when not connected.
@@ -42,8 +50,8 @@ public:
     int Close(int waitMs = kCloseWaitMs);
 
 private:
-    int socket_ = -1;
-    int sendTimeoutMs_ = 7000;
+    UniqueFd socket_;
+    int sendTimeoutMs_ = NetworkLimits{}.sendSeconds * 1000;
 };
 
 // The library's module-level calls, on one shared connection.

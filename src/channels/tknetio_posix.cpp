@@ -1,7 +1,11 @@
 // POSIX sockets side of the network library.
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -11,7 +15,7 @@
 
 #include "channels/deadline.h"
 #include "channels/tknetio.h"
-#include "commands/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace langset {
 
@@ -29,18 +33,75 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-// A socket connected to one resolved address within the deadline, or -1.
-int ConnectOne(const addrinfo* ai, Clock::time_point deadline) {
-    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd < 0) return -1;
-    if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
-    if (errno == EINPROGRESS && WaitFor(fd, POLLOUT, deadline)) {
+// A socket connected to one resolved address within the deadline, or none.
+UniqueFd ConnectOne(const addrinfo* ai, Clock::time_point deadline) {
+    UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
+    if (!fd.valid()) return fd;
+    if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+    if (errno == EINPROGRESS && WaitFor(fd.get(), POLLOUT, deadline)) {
         int err = 0;
         socklen_t len = sizeof err;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return fd;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return fd;
     }
-    ::close(fd);
-    return -1;
+    return UniqueFd();
+}
+
+using AddrList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
+
+AddrList NoAddresses() { return AddrList(nullptr, &::freeaddrinfo); }
+
+// A name lookup that the caller stops waiting for at the deadline. getaddrinfo()
+// itself cannot be bounded, so it runs on a thread of its own; one that
+// outlives its caller frees its own answer.
+AddrList LookUpWithin(const std::string& host, const std::string& port, Clock::time_point deadline) {
+    struct Lookup {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool abandoned = false;
+        addrinfo* list = nullptr;
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* list = nullptr;
+            if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) list = nullptr;
+            const std::lock_guard<std::mutex> lock(lookup->m);
+            if (lookup->abandoned) {
+                if (list) ::freeaddrinfo(list);
+            } else {
+                lookup->list = list;
+            }
+            lookup->done = true;
+            lookup->cv.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return NoAddresses();  // no thread to be had: as good as no answer
+    }
+    std::unique_lock<std::mutex> lock(lookup->m);
+    if (!lookup->cv.wait_until(lock, deadline, [&] { return lookup->done; })) {
+        lookup->abandoned = true;
+        return NoAddresses();
+    }
+    return AddrList(std::exchange(lookup->list, nullptr), &::freeaddrinfo);
+}
+
+// The addresses of host: an address text is read as such and nothing else; a
+// name is looked up within the deadline.
+AddrList Resolve(const std::string& host, int port, Clock::time_point deadline) {
+    const std::string service = std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) == 0) return AddrList(list, &::freeaddrinfo);
+    if (IsAddressText(host)) return NoAddresses();  // a mistyped address, such as 192.168.1.1000
+    return LookUpWithin(host, service, deadline);
 }
 
 bool IsPortText(std::string_view s) {
@@ -59,6 +120,11 @@ bool IsReservedInvalid(std::string_view host) {
 }
 
 }  // namespace
+
+bool IsAddressText(std::string_view host) {
+    if (host.find(':') != std::string_view::npos) return true;
+    return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
 
 std::optional<NetAddress> ParseNetAddress(std::string_view text) {
     constexpr std::size_t kMaxText = 262;  // a 253-character host name, ':' and a port
@@ -91,38 +157,33 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text) {
 }
 
 int TKNetConnection::Open(const char* address, int connectTimeout, int sendTimeout) {
-    if (socket_ >= 0) Close(0);
+    if (socket_.valid()) Close(0);
     const std::optional<NetAddress> a = ParseNetAddress(address ? address : "");
     if (!a || IsReservedInvalid(a->host)) return 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connectTimeout);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(a->host.c_str(), std::to_string(a->port).c_str(), &hints, &list) != 0) return 0;
-    int fd = -1;
-    for (const addrinfo* ai = list; ai && fd < 0 && MsLeft(deadline) > 0; ai = ai->ai_next) fd = ConnectOne(ai, deadline);
-    ::freeaddrinfo(list);
-    if (fd < 0) return 0;
-    socket_ = fd;
+    const AddrList list = Resolve(a->host, a->port, deadline);
+    UniqueFd fd;
+    for (const addrinfo* ai = list.get(); ai && !fd.valid() && MsLeft(deadline) > 0; ai = ai->ai_next)
+        fd = ConnectOne(ai, deadline);
+    if (!fd.valid()) return 0;
+    socket_ = std::move(fd);
     sendTimeoutMs_ = sendTimeout * 1000;
     return 1;
 }
 
 int TKNetConnection::Send(const char* data, int length) {
-    if (socket_ < 0 || length < 0) return -1;
+    if (!socket_.valid() || length < 0) return -1;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(sendTimeoutMs_);
     int sent = 0;
     while (sent < length) {
         // MSG_NOSIGNAL: a printer that went away must not end the process with SIGPIPE.
-        const ssize_t n = ::send(socket_, data + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket_.get(), data + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<int>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!WaitFor(socket_, POLLOUT, deadline)) break;
+            if (!WaitFor(socket_.get(), POLLOUT, deadline)) break;
         } else {
             break;
         }
@@ -131,9 +192,9 @@ int TKNetConnection::Send(const char* data, int length) {
 }
 
 int TKNetConnection::Close(int waitMs) {
-    if (socket_ < 0) return 0;
-    const int fd = socket_;
-    socket_ = -1;
+    if (!socket_.valid()) return 0;
+    const UniqueFd owned(socket_.release());
+    const int fd = owned.get();
     int result = 0;
     // Like raw-port print backends: end our side, then give the printer a short
     // while to close its own. A reset then shows that the bytes were not taken;
@@ -153,7 +214,6 @@ int TKNetConnection::Close(int waitMs) {
             }
         }
     }
-    ::close(fd);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "channels/errors.h"
+#include "channels/send_command.h"
 
 namespace langset::cli {
 
@@ -29,17 +30,15 @@ std::string AccessHint(const std::string& path) {
 
 SendResult SendOne(const Target& target, const CommandText& bytes, const NetworkLimits& limits) {
     TComPort cp;
-    Channels channels{PortNames::Default(), cp, limits};
+    Channels channels{cp, limits};
     SendResult r;
-    const std::string device =
-        target.selection.index == kEthernetItem ? std::string() : channels.ports.Resolve(target.selection.port);
     try {
-        SendCommand(channels, target.selection, bytes, true);
+        SendCommand(target.destination, bytes, channels);
         r.ok = true;
         r.bytes = bytes.size();
     } catch (const EDeviceError& e) {
         const bool refused = e.osError() == EACCES || e.osError() == EPERM;
-        r.error = std::string(e.what()) + (refused ? AccessHint(device) : "");
+        r.error = std::string(e.what()) + (refused ? AccessHint(e.path()) : "");
     } catch (const std::exception& e) {
         r.error = e.what();
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/time_limits.h"
 #include "cli/targets.h"
 #include "commands/command_text.h"
 

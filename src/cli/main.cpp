@@ -6,7 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "channels/port_discovery.h"
+#include "discovery/port_discovery.h"
 #include "cli/emulator.h"
 #include "cli/fleet.h"
 #include "cli/operations.h"
@@ -42,7 +42,7 @@ std::vector<Target> TargetsOf(const TargetOptions& o) {
     std::vector<Target> targets;
     const bool network = !o.ips.empty() || !o.ipFile.empty();
     if (o.port.empty() == !network) throw UsageError("give one target: --port NAME, or --ip / --ip-file");
-    if (!o.port.empty()) targets.push_back(PortTarget(o.port, o.baud));
+    if (!o.port.empty()) targets.push_back(PortTarget(o.port, o.baud, !o.dryRun));
     for (const std::string& ip : o.ips) targets.push_back(NetworkTarget(ip));
     if (!o.ipFile.empty())
         for (const std::string& ip : ReadAddressFile(o.ipFile)) targets.push_back(NetworkTarget(ip));

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "commands/exception.h"
+#include "base/exception.h"
 #include "commands/language.h"
 #include "commands/mm_to_dots.h"
 #include "commands/print_commands.h"
@@ -39,10 +39,8 @@ CommandText LanguageOperation(const std::string& language) {
 }
 
 CommandText SetOperation(const std::string& setting, const std::string& value) {
-    if (setting == "short-tear")
-        return ShortTearCommand(OnOff(setting, value) ? kShortTearItems[1] : kShortTearItems[0], kShortTearItems[0]);
-    if (setting == "bias-zero")
-        return BiasZeroCommand(OnOff(setting, value) ? kBiasZeroItems[0] : kBiasZeroItems[1], kBiasZeroItems[0]);
+    if (setting == "short-tear") return ShortTearCommand(OnOff(setting, value));
+    if (setting == "bias-zero") return BiasZeroCommand(OnOff(setting, value));
     if (setting == "tear-interval") {
         for (std::size_t i = 0; i < std::size(kTearIntervalItems); ++i)
             if (value == kTearIntervalItems[i]) return TearIntervalCommand(static_cast<int>(i));

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/ascii_case.h"
+#include "channels/device_kind.h"
+#include "channels/port_names.h"
 #include "cli/operations.h"
-#include "commands/ascii_case.h"
 
 namespace langset::cli {
 
@@ -18,14 +20,20 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-Target PortTarget(const std::string& port, const std::string& baud) {
-    for (int i = 0; i < kEthernetItem; ++i)
-        if (EqualIgnoringAsciiCase(port, kPortItems[i])) return {port, {i, port, baud, {}}};
-    if (IsDevicePath(port)) return {port, {kEthernetItem + 1, port, baud, {}}};
+Target PortTarget(const std::string& port, const std::string& baud, bool examine) {
+    const PortNames names = PortNames::Default();
+    for (const char* name : {"LPT1", "LPT2"})
+        if (EqualIgnoringAsciiCase(port, name)) return {port, PrinterDevice{names.Resolve(port)}};
+    for (const char* name : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"})
+        if (EqualIgnoringAsciiCase(port, name)) return {port, SerialPort{names.Resolve(port), baud}};
+    if (IsDevicePath(port)) {
+        if (examine && KindOfDevice(port) == DeviceKind::Terminal) return {port, SerialPort{port, baud}};
+        return {port, PrinterDevice{port}};
+    }
     throw UsageError("--port takes LPT1, LPT2, COM1 ... COM6 or a device path such as /dev/ttyUSB0, not '" + port + "'");
 }
 
-Target NetworkTarget(const std::string& address) { return {address, {kEthernetItem, "Ethernet", {}, address}}; }
+Target NetworkTarget(const std::string& address) { return {address, NetworkPrinter{address}}; }
 
 std::vector<std::string> ReadAddressFile(const std::string& path) {
     std::ifstream in(path);

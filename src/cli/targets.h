@@ -3,18 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "channels/send_command.h"
+#include "channels/destination.h"
 
 namespace langset::cli {
 
 struct Target {
     std::string label;  // as the user named it
-    PortSelection selection;
+    Destination destination;
 };
 
 // A port by the window's name (LPT1, LPT2, COM1..COM6, any letter case) or by
-// device path. Throws UsageError for anything else.
-Target PortTarget(const std::string& port, const std::string& baud);
+// device path: a terminal device is a serial port, anything else a printer
+// device. examine false (a dry run) leaves the path unexamined. Throws
+// UsageError for anything else.
+Target PortTarget(const std::string& port, const std::string& baud, bool examine = true);
 
 Target NetworkTarget(const std::string& address);
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <locale.h>
 
-#include "commands/exception.h"
+#include "base/exception.h"
 
 namespace langset {
 

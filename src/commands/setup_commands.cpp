@@ -1,5 +1,7 @@
 #include "commands/setup_commands.h"
 
+#include <string_view>
+
 namespace langset {
 
 namespace {
@@ -30,13 +32,9 @@ CommandText SetupLength(char function, std::uint8_t low, std::uint8_t high) {
 
 }  // namespace
 
-CommandText ShortTearCommand(std::string_view text, std::string_view firstItem) {
-    return Setup(kShortTear, text == firstItem ? '\x88' : '\x11');  // 88 off, 11 on
-}
+CommandText ShortTearCommand(bool on) { return Setup(kShortTear, on ? '\x11' : '\x88'); }
 
-CommandText BiasZeroCommand(std::string_view text, std::string_view firstItem) {
-    return Setup(kBiasZero, text == firstItem ? '\x22' : '\x77');  // 22 on, 77 off
-}
+CommandText BiasZeroCommand(bool on) { return Setup(kBiasZero, on ? '\x22' : '\x77'); }
 
 CommandText TearIntervalCommand(int itemIndex) {
     return Setup(kTearInterval, static_cast<char>(static_cast<unsigned>(itemIndex + 0x11) & 0xFF));

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iconv.h>
 
-#include "commands/exception.h"
+#include "base/exception.h"
 
 namespace langset {
 

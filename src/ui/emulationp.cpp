@@ -3,10 +3,6 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "commands/exception.h"
-#include "commands/language.h"
-#include "commands/print_commands.h"
-#include "commands/setup_commands.h"
 #include "ui/message_boxes.h"
 #include "ui/prefix_combo_box.h"
 #include "ui_emulationp.h"
@@ -41,10 +37,10 @@ std::string Text(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
-TForm1::TForm1(PortNames ports, const std::vector<FoundPort>& found, QWidget* parent)
+TForm1::TForm1(PortNames ports, std::vector<FoundPort> found, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::TForm1>()),
-      channels_{std::move(ports), cp} {
+      logic_(std::move(ports), found) {
     ui->setupUi(this);
     for (const FoundPort& port : found) ui->dk->addItem(QString::fromStdString(port.path));
     ApplyPixelSizes(this);
@@ -69,78 +65,59 @@ TForm1::TForm1(PortNames ports, const std::vector<FoundPort>& found, QWidget* pa
     ui->dk->setFocus();
 }
 
-TForm1::~TForm1() { CommandText_.clear(); }
+TForm1::~TForm1() = default;
 
-template <class Handler>
-void TForm1::guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const EPlainMessage& e) {
-        messages_.plain(QString::fromStdString(e.what()));
-    } catch (const std::exception& e) {
-        messages_.error(QString::fromStdString(e.what()));
-    } catch (...) {
-        messages_.error(QStringLiteral("Unexpected error"));
+FormValues TForm1::read() const {
+    FormValues v;
+    v.port = {ui->dk->currentIndex(), Text(ui->dk->currentText()), Text(ui->bd->currentText()), Text(ui->ipe->text())};
+    v.language = ui->ComboBox1->currentIndex();
+    v.shortTear = Text(ui->bmcb->currentText());
+    v.shortTearFirst = Text(ui->bmcb->itemText(0));
+    v.biasZero = Text(ui->bzcb->currentText());
+    v.biasZeroFirst = Text(ui->bzcb->itemText(0));
+    v.tearInterval = ui->ttimecb->currentIndex();
+    v.edit1 = Text(ui->Edit1->text());
+    v.edit2 = Text(ui->Edit2->text());
+    v.edit3 = Text(ui->Edit3->text());
+    v.edit4 = Text(ui->Edit4->text());
+    v.decimalSeparator = Text(QLocale().decimalPoint());
+    return v;
+}
+
+void TForm1::run(Outcome (FormLogic::*handler)(const FormValues&)) {
+    const FormValues values = read();
+    Outcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = (logic_.*handler)(values);
+    }
+    present(outcome);
+}
+
+void TForm1::present(const Outcome& outcome) {
+    if (outcome.echo) ui->Edit5->setText(QString::fromStdString(*outcome.echo));
+    for (const Message& m : outcome.messages) {
+        const QString text = QString::fromStdString(m.text);
+        if (m.kind == MessageKind::Plain)
+            messages_.plain(text);
+        else
+            messages_.error(text);
     }
 }
 
-void TForm1::send(bool networkAllowed) {
-    const PortSelection selection{ui->dk->currentIndex(), Text(ui->dk->currentText()), Text(ui->bd->currentText()),
-                                  Text(ui->ipe->text())};
-    const BusyCursor busy;
-    SendCommand(channels_, selection, CommandText_, networkAllowed);
-}
-
-void TForm1::compose(CommandText text, bool networkAllowed) {
-    guarded([&] {
-        CommandText_ = std::move(text);
-        send(networkAllowed);
-    });
-}
-
-void TForm1::sendMillimetres(QLineEdit* edit, const MmRange& range,
-                             CommandText (*composeBytes)(std::uint8_t, std::uint8_t)) {
-    guarded([&] {
-        const MmDots d = MmToDots(Text(edit->text()), Text(QLocale().decimalPoint()), range);
-        if (d.accepted) {
-            ui->Edit5->setText(QString::fromStdString(d.echo));
-            CommandText_ = composeBytes(d.low, d.high);
-        } else {
-            CommandText_.clear();
-            messages_.plain(QString::fromUtf8(d.message.c_str()));
-        }
-        send(false);
-    });
-}
-
-void TForm1::Button14Click() { compose(LanguageCommand(ui->ComboBox1->currentIndex()), true); }
-
+void TForm1::Button14Click() { run(&FormLogic::Button14Click); }
 void TForm1::Button3Click() { close(); }
-
-void TForm1::Button6Click() { compose(ShortTearCommand(Text(ui->bmcb->currentText()), Text(ui->bmcb->itemText(0)))); }
-
-void TForm1::Button12Click() { compose(BiasZeroCommand(Text(ui->bzcb->currentText()), Text(ui->bzcb->itemText(0)))); }
-
-void TForm1::Button13Click() { compose(TearIntervalCommand(ui->ttimecb->currentIndex())); }
-
-void TForm1::Button7Click() { sendMillimetres(ui->Edit3, kReceiptLengthRange, ReceiptLengthCommand); }
-
-void TForm1::Button8Click() { sendMillimetres(ui->Edit4, kMarkWidthRange, MarkWidthCommand); }
-
-void TForm1::Button1Click() { sendMillimetres(ui->Edit1, kAdjustmentRange, PrintStartAdjustCommand); }
-
-void TForm1::Button2Click() { sendMillimetres(ui->Edit2, kAdjustmentRange, CutPositionAdjustCommand); }
-
-void TForm1::Button4Click() { compose(PrintTestCommand()); }
-
-void TForm1::Button9Click() { compose(CutThenPrintCommand()); }
-
-void TForm1::Button5Click() { compose(SampleReceiptCommand()); }
-
-void TForm1::Button11Click() { compose(UserCharCommand()); }
-
-void TForm1::Button10Click() {
-    guarded([&] { send(false); });
-}
+void TForm1::Button6Click() { run(&FormLogic::Button6Click); }
+void TForm1::Button12Click() { run(&FormLogic::Button12Click); }
+void TForm1::Button13Click() { run(&FormLogic::Button13Click); }
+void TForm1::Button7Click() { run(&FormLogic::Button7Click); }
+void TForm1::Button8Click() { run(&FormLogic::Button8Click); }
+void TForm1::Button1Click() { run(&FormLogic::Button1Click); }
+void TForm1::Button2Click() { run(&FormLogic::Button2Click); }
+void TForm1::Button4Click() { run(&FormLogic::Button4Click); }
+void TForm1::Button9Click() { run(&FormLogic::Button9Click); }
+void TForm1::Button5Click() { run(&FormLogic::Button5Click); }
+void TForm1::Button11Click() { run(&FormLogic::Button11Click); }
+void TForm1::Button10Click() { run(&FormLogic::Button10Click); }
 
 }  // namespace langset

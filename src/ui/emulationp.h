@@ -1,18 +1,15 @@
 #pragma once
 // The one window: connection controls, the language command, and the hidden
-// service panel. Its handlers compose with the commands module and end in
-// SendCommand; every failure is shown, none crosses Qt's event loop.
+// service panel. A thin view over the form logic: each handler reads the
+// controls, lets the form logic decide and send, and shows what it says.
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
-#include "channels/comport.h"
-#include "channels/port_discovery.h"
-#include "channels/send_command.h"
-#include "commands/command_text.h"
-#include "commands/mm_to_dots.h"
-
-class QLineEdit;
+#include "channels/port_names.h"
+#include "discovery/found_port.h"
+#include "form/form_logic.h"
 
 namespace Ui {
 class TForm1;
@@ -27,17 +24,18 @@ public:
     // Where the window's messages go; tests replace the dialogs with recorders.
     struct MessageSink {
         std::function<void(const QString&)> plain;  // the plain message dialog
-        std::function<void(const QString&)> error;  // the default error box
+        std::function<void(const QString&)> error;  // the default error box, full stop added
     };
 
     // found: devices listed after the nine fixed port items, each sent to by path.
-    explicit TForm1(PortNames ports = PortNames::Default(), const std::vector<FoundPort>& found = DiscoverPorts(),
+    explicit TForm1(PortNames ports = PortNames::Default(), std::vector<FoundPort> found = {},
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
     void setMessageSink(MessageSink sink) { messages_ = std::move(sink); }
-    const CommandText& commandText() const { return CommandText_; }
-    Channels& channels() { return channels_; }
+    FormLogic& logic() { return logic_; }
+    const CommandText& commandText() const { return logic_.commandText(); }
+    Channels& channels() { return logic_.channels(); }
 
 public slots:
     void Button1Click();
@@ -56,16 +54,12 @@ public slots:
     void Button14Click();
 
 private:
-    template <class Handler>
-    void guarded(Handler&& handler);
-    void send(bool networkAllowed);
-    void sendMillimetres(QLineEdit* edit, const MmRange& range, CommandText (*compose)(std::uint8_t, std::uint8_t));
-    void compose(CommandText text, bool networkAllowed = false);
+    FormValues read() const;
+    void run(Outcome (FormLogic::*handler)(const FormValues&));
+    void present(const Outcome& outcome);
 
     std::unique_ptr<Ui::TForm1> ui;
-    TComPort cp;
-    Channels channels_;
-    CommandText CommandText_;
+    FormLogic logic_;
     MessageSink messages_;
 };
 

@@ -6,43 +6,57 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace langset {
+#include "form/form_logic.h"
 
-QString ErrorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
-    return message;
-}
+namespace langset {
 
 namespace {
 
-void Run(QMessageBox& box, QWidget* parent) {
-    box.setWindowTitle(QString::fromUtf8(kApplicationTitle));
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            label->setMaximumWidth(screen->availableGeometry().width() / 2);
-        box.adjustSize();
-        box.move(screen->availableGeometry().center() - box.rect().center());
+// A message box that centres itself on its screen once it knows its size,
+// which QMessageBox settles only as it is shown.
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox(Icon icon, const QString& text, QWidget* parent)
+        : QMessageBox(icon, QString(), text, QMessageBox::NoButton, parent) {
+        setObjectName(QStringLiteral("langsetMessageBox"));
+        setTextFormat(Qt::PlainText);
+        setWindowTitle(QString::fromUtf8(kApplicationTitle));
+        QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        setDefaultButton(ok);
+        setEscapeButton(ok);
+        setWindowModality(Qt::ApplicationModal);
+        if (QScreen* s = targetScreen())
+            if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                label->setMaximumWidth(s->availableGeometry().width() / 2);
     }
-    box.exec();
-}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (QScreen* s = targetScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+
+private:
+    QScreen* targetScreen() const {
+        const QWidget* parent = parentWidget();
+        return parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    }
+};
 
 }  // namespace
 
 void ShowPlainMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    Run(box, parent);
+    CentredMessageBox box(QMessageBox::NoIcon, text, parent);
+    box.exec();
 }
 
-void ShowErrorBox(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QString(), ErrorBoxText(message), QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    Run(box, parent);
+void ShowErrorBox(QWidget* parent, const QString& text) {
+    CentredMessageBox box(QMessageBox::Critical, text, parent);
+    box.exec();
 }
 
 }  // namespace langset

@@ -24,6 +24,10 @@ public:
 
 PrefixComboBox::PrefixComboBox(QWidget* parent) : QComboBox(parent) {
     setLineEdit(new PrefixLineEdit(this));
+    // QComboBox selects again the item whose text equals the shown one when its
+    // text box loses focus or gets Enter. Here only choosing, typing that
+    // completes and deleting change the selection.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     // Qt's own completer would complete without telling the selected index apart.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);

@@ -5,7 +5,7 @@
 // (letter case ignored) and completes the text with the rest of that item,
 // highlighted. Deleting, or text that begins no item, leaves no item selected
 // (index -1) while the text shows what was typed. Picking from the list sets
-// the text to the item.
+// the text to the item. Losing the focus and Enter select nothing.
 #include <QComboBox>
 #include <QLineEdit>
 

@@ -71,8 +71,8 @@ TEST(NetworkChannel, AListenerReceivesTheNineBytesOncePerSend) {
         NetworkChannel(printer.address(), LanguageCommand(1));
         const auto got = printer.WaitFor(2);
         ASSERT_EQ(got.size(), 2u);
-        EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 55 0A");
-        EXPECT_EQ(Hex(got[1]), "1F 1B 1F EE 11 12 13 33 0A");
+        EXPECT_TRUE(SameBytes(got[0], Bytes("1F 1B 1F EE 11 12 13 55 0A")));
+        EXPECT_TRUE(SameBytes(got[1], Bytes("1F 1B 1F EE 11 12 13 33 0A")));
     }
     {
         // A large command with every byte value arrives whole.
@@ -94,7 +94,7 @@ TEST(NetworkChannel, APrinterThatKeepsTheConnectionOpenIsNoFailure) {
     EXPECT_EQ(MessageOf([&] { NetworkChannel(printer.address(), LanguageCommand(0), limits); }), "(no error)");
     const auto got = printer.WaitFor(1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 55 0A");
+    EXPECT_TRUE(SameBytes(got[0], Bytes("1F 1B 1F EE 11 12 13 55 0A")));
 }
 
 TEST(NetworkChannel, FailuresAreReportedAndLeaveNothingOpen) {
@@ -150,8 +150,8 @@ TEST(TKNetIO, ModuleLevelCallsDriveOneSharedConnection) {
     EXPECT_EQ(TKNetClose(), 0);
     EXPECT_EQ(TKNetSend("x", 1), -1);  // closed
     EXPECT_EQ(TKNetClose(), 0);        // closing a closed connection does nothing
-    EXPECT_EQ(Hex(first.WaitFor(1).at(0)), "1F 1B");
-    EXPECT_EQ(Hex(second.WaitFor(1).at(0)), "0A");
+    EXPECT_TRUE(SameBytes(first.WaitFor(1).at(0), Bytes("1F 1B")));
+    EXPECT_TRUE(SameBytes(second.WaitFor(1).at(0), Bytes("0A")));
     EXPECT_EQ(TKNetOpen("", 5, 7), 0);
     first.Stop();
     second.Stop();

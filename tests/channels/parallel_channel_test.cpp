@@ -76,11 +76,11 @@ TEST(ParallelChannel, BytesReachAFifoAndAPseudoTerminalUnchanged) {
     FifoReader fifo(dir / "lp");
     const std::string bytes = Mixed(300);  // 00 and 80..FF included, three blocks
     ParallelChannel(fifo.path(), bytes);
-    EXPECT_EQ(Hex(fifo.Read(bytes.size())), Hex(bytes));
+    EXPECT_TRUE(SameBytes(fifo.Read(bytes.size()), bytes));
 
     Pty pty;
     ParallelChannel(pty.path(), bytes);
-    EXPECT_EQ(Hex(ReadFor(pty.master(), bytes.size())), Hex(bytes));
+    EXPECT_TRUE(SameBytes(ReadFor(pty.master(), bytes.size()), bytes));
     EXPECT_EQ(OpenFdCount(), before + 2);  // only the two stand-ins' own
 }
 
@@ -129,7 +129,7 @@ TEST(ParallelChannel, AnOrdinaryFileKeepsWhatItHeld) {
     ParallelChannel(dir / "file", "\x1F\x00\xFF"s);
     std::ifstream in(dir / "file", std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(Hex(content), Hex("keep\x1F\x00\xFF"s));
+    EXPECT_TRUE(SameBytes(content, "keep\x1F\x00\xFF"s));
 }
 
 TEST(ParallelChannel, ErrnoMapsToTheTableAndOtherCodesStayApart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "channels/errors.h"
+#include "channels/port_names.h"
 #include "channels/serial_line.h"
 #include "commands/language.h"
 #include "commands/mm_to_dots.h"
@@ -24,8 +25,8 @@ std::vector<std::pair<const char*, CommandText>> AllCommands() {
     return {
         {"language GB18030", LanguageCommand(0)},
         {"language Big5", LanguageCommand(1)},
-        {"short tear", ShortTearCommand(kShortTearItems[0], kShortTearItems[0])},
-        {"bias zero", BiasZeroCommand(kBiasZeroItems[0], kBiasZeroItems[0])},
+        {"short tear", ShortTearCommand(false)},
+        {"bias zero", BiasZeroCommand(true)},
         {"tear interval", TearIntervalCommand(1)},
         {"receipt length", ReceiptLengthCommand(receipt.low, receipt.high)},
         {"mark width", MarkWidthCommand(width.low, width.high)},
@@ -43,7 +44,7 @@ std::vector<std::pair<const char*, CommandText>> AllCommands() {
 class SendCommandTest : public ::testing::Test {
 protected:
     TComPort cp;
-    Channels channels{PortNames(), cp};
+    Channels channels{cp};
     TempDir dir;
 };
 
@@ -51,62 +52,55 @@ TEST_F(SendCommandTest, EveryCommandReachesEachChannelByteExact) {
     Pty com;
     FifoReader lpt(dir / "lp0");
     LoopbackListener printer;
-    channels.ports.Set("COM1", com.path());
-    channels.ports.Set("LPT1", lpt.path());
     const int before = OpenFdCount();
     const auto commands = AllCommands();
     for (const auto& [name, bytes] : commands) {
         SCOPED_TRACE(name);
-        SendCommand(channels, {2, "COM1", "19200", ""}, bytes, false);
-        EXPECT_EQ(Hex(ReadFor(com.master(), bytes.size())), Hex(bytes));
-        SendCommand(channels, {0, "lpt1", "", ""}, bytes, false);  // names in any letter case
-        EXPECT_EQ(Hex(lpt.Read(bytes.size())), Hex(bytes));
-        SendCommand(channels, {kEthernetItem, "Ethernet", "", printer.address()}, bytes, false);
+        SendCommand(SerialPort{com.path(), "19200"}, bytes, channels);
+        EXPECT_TRUE(SameBytes(ReadFor(com.master(), bytes.size()), bytes));
+        SendCommand(PrinterDevice{lpt.path()}, bytes, channels);
+        EXPECT_TRUE(SameBytes(lpt.Read(bytes.size()), bytes));
+        SendCommand(NetworkPrinter{printer.address()}, bytes, channels);
     }
     const auto got = printer.WaitFor(commands.size());
     ASSERT_EQ(got.size(), commands.size());
-    for (std::size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(Hex(got[i]), Hex(commands[i].second)) << commands[i].first;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        EXPECT_TRUE(SameBytes(got[i], commands[i].second)) << commands[i].first;
     EXPECT_EQ(OpenFdCount(), before);
 }
 
-TEST_F(SendCommandTest, TheItemIndexPicksTheChannelAndTheBaudTextIsReadEachTime) {
+TEST_F(SendCommandTest, TheBaudTextIsReadAtEachSend) {
     Pty com6;
-    FifoReader lpt2(dir / "lp1");
-    channels.ports.Set("COM6", com6.path());
-    channels.ports.Set("LPT2", lpt2.path());
-    SendCommand(channels, {7, "COM6", "115200", ""}, "A", true);
+    SendCommand(SerialPort{com6.path(), "115200"}, "A", channels);
     LineSettings s;
     ASSERT_EQ(ReadLineSettings(com6.master(), s), 0);
     EXPECT_EQ(s.rate, 115200u);
-    SendCommand(channels, {7, "COM6", "2400", ""}, "B", true);
+    SendCommand(SerialPort{com6.path(), "2400"}, "B", channels);
     ASSERT_EQ(ReadLineSettings(com6.master(), s), 0);
     EXPECT_EQ(s.rate, 2400u);
     EXPECT_EQ(ReadFor(com6.master(), 2), "AB");
-    SendCommand(channels, {1, "LPT2", "", ""}, "C", true);
-    EXPECT_EQ(lpt2.Read(1), "C");
 }
 
-TEST_F(SendCommandTest, NoSelectedPortSendsNothingAndSaysSo) {
-    Pty com;
-    channels.ports.Set("COM1", com.path());
-    for (int index : {-1, 9, 100}) {
-        try {
-            SendCommand(channels, {index, "X", "19200", "127.0.0.1"}, LanguageCommand(0), true);
-            ADD_FAILURE() << index;
-        } catch (const ENoPortSelected& e) {
-            EXPECT_STREQ(e.what(), "No port selected");
-        }
+TEST_F(SendCommandTest, DeviceErrorsKeepTheDevicePath) {
+    const std::string lp = dir / "lp9";
+    const std::string tty = dir / "ttyS9";
+    try {
+        SendCommand(PrinterDevice{lp}, "x", channels);
+        ADD_FAILURE();
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "File not found");
+        EXPECT_EQ(e.path(), lp);
     }
-    EXPECT_EQ(Drain(com.master()), "");
-}
-
-TEST_F(SendCommandTest, UnmappedNamesNeverOpenAPathOfThatName) {
-    // "COM1" and "LPT1" are not in this mapping: nothing may be opened relative
-    // to the working folder, and each channel reports its own not-found error.
-    EXPECT_THROW(SendCommand(channels, {0, "LPT1", "", ""}, "x", false), EInOutError);
-    EXPECT_THROW(SendCommand(channels, {2, "COM1", "19200", ""}, "x", false), EComPort);
-    EXPECT_FALSE(std::filesystem::exists("LPT1"));
-    EXPECT_FALSE(std::filesystem::exists("COM1"));
+    try {
+        SendCommand(SerialPort{tty, "9600"}, "x", channels);
+        ADD_FAILURE();
+    } catch (const EComPort& e) {
+        EXPECT_STREQ(e.what(), "Unable to open com port (win error code: 2)");
+        EXPECT_EQ(e.path(), tty);
+    }
+    // Nothing is ever created on the way.
+    EXPECT_FALSE(std::filesystem::exists(lp));
+    EXPECT_FALSE(std::filesystem::exists(tty));
 }
 
 // Only the mapping is checked: nothing here opens the paths it names.

@@ -56,7 +56,7 @@ TEST(SerialChannel, LanguageBytesArriveWithTheLineSettingsOfTheRate) {
         SCOPED_TRACE(c.text);
         Pty pty;
         SerialChannel(cp, pty.path(), c.text, LanguageCommand(1));
-        EXPECT_EQ(Hex(ReadFor(pty.master(), 9)), "1F 1B 1F EE 11 12 13 33 0A");
+        EXPECT_TRUE(SameBytes(ReadFor(pty.master(), 9), Bytes("1F 1B 1F EE 11 12 13 33 0A")));
         EXPECT_FALSE(cp.Connected());
         LineSettings s;
         ASSERT_EQ(ReadLineSettings(pty.master(), s), 0);
@@ -78,7 +78,7 @@ TEST(SerialChannel, EveryByteValuePassesUnchangedAndEmptyWritesNothing) {
     Pty pty;
     TComPort cp;
     SerialChannel(cp, pty.path(), "19200", all);
-    EXPECT_EQ(Hex(ReadFor(pty.master(), all.size())), Hex(all));
+    EXPECT_TRUE(SameBytes(ReadFor(pty.master(), all.size()), all));
     SerialChannel(cp, pty.path(), "19200", "");
     EXPECT_EQ(Drain(pty.master()), "");
     EXPECT_FALSE(cp.Connected());
@@ -149,7 +149,7 @@ TEST(SerialChannel, StalledOutputTimesOutAndLeavesThePortClosed) {
         EXPECT_EQ(Drain(pty.master()), "");  // the queued bytes were discarded
         // The next send opens afresh and goes through.
         SerialChannel(cp, pty.path(), "19200", LanguageCommand(1));
-        EXPECT_EQ(Hex(ReadFor(pty.master(), 9)), "1F 1B 1F EE 11 12 13 33 0A");
+        EXPECT_TRUE(SameBytes(ReadFor(pty.master(), 9), Bytes("1F 1B 1F EE 11 12 13 33 0A")));
         ::close(stopper);
     }
 }

@@ -49,10 +49,10 @@ TEST(LangsetCli, DryRunBytesEqualTheWindowsForTheSameValues) {
     } cases[] = {
         {{"language", "gb18030"}, LanguageCommand(0)},
         {{"language", "big5"}, LanguageCommand(1)},
-        {{"set", "short-tear", "off"}, ShortTearCommand(kShortTearItems[0], kShortTearItems[0])},
-        {{"set", "short-tear", "on"}, ShortTearCommand(kShortTearItems[1], kShortTearItems[0])},
-        {{"set", "bias-zero", "on"}, BiasZeroCommand(kBiasZeroItems[0], kBiasZeroItems[0])},
-        {{"set", "bias-zero", "off"}, BiasZeroCommand(kBiasZeroItems[1], kBiasZeroItems[0])},
+        {{"set", "short-tear", "off"}, ShortTearCommand(false)},
+        {{"set", "short-tear", "on"}, ShortTearCommand(true)},
+        {{"set", "bias-zero", "on"}, BiasZeroCommand(true)},
+        {{"set", "bias-zero", "off"}, BiasZeroCommand(false)},
         {{"set", "tear-interval", "0.5s"}, TearIntervalCommand(0)},
         {{"set", "tear-interval", "2.5s"}, TearIntervalCommand(4)},
         {{"set", "receipt-length", "300"}, Mm(ReceiptLengthCommand, "300", kReceiptLengthRange)},
@@ -77,7 +77,7 @@ TEST(LangsetCli, SendsToAPseudoTerminalAndALoopbackListener) {
     Pty pty;
     const ProcessResult serial = Langset({"language", "big5", "--port", pty.path(), "--baud", "38400"});
     EXPECT_EQ(serial.exitCode, 0) << serial.err;
-    EXPECT_EQ(Hex(ReadFor(pty.master(), 9)), "1F 1B 1F EE 11 12 13 33 0A");
+    EXPECT_TRUE(SameBytes(ReadFor(pty.master(), 9), Bytes("1F 1B 1F EE 11 12 13 33 0A")));
     LineSettings s;
     ASSERT_EQ(ReadLineSettings(pty.master(), s), 0);
     EXPECT_EQ(s.rate, 38400u);
@@ -88,7 +88,7 @@ TEST(LangsetCli, SendsToAPseudoTerminalAndALoopbackListener) {
     EXPECT_EQ(net.exitCode, 0) << net.err;
     const auto got = printer.WaitFor(1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 33 0A");
+    EXPECT_TRUE(SameBytes(got[0], Bytes("1F 1B 1F EE 11 12 13 33 0A")));
     const nlohmann::json line = nlohmann::json::parse(net.out);
     EXPECT_EQ(line["target"], printer.address());
     EXPECT_EQ(line["ok"], true);
@@ -126,7 +126,7 @@ TEST(LangsetCli, AFleetReportsExactlyTheClosedPrintersAsFailed) {
         if (!closed) {
             const auto got = printers[i]->WaitFor(1);
             ASSERT_EQ(got.size(), 1u);
-            EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 55 0A");
+            EXPECT_TRUE(SameBytes(got[0], Bytes("1F 1B 1F EE 11 12 13 55 0A")));
         }
     }
     EXPECT_EQ(lines[6], "4 of 6 printers took the command, 2 failed");
@@ -185,7 +185,7 @@ TEST(LangsetCli, ARefusedDeviceNamesTheGroupThatGrantsAccess) {
 }
 
 TEST(LangsetCli, DecodeNamesTheCommandsOfAStream) {
-    const ProcessResult r = Langset({"decode"}, LanguageCommand(1) + ShortTearCommand("a", "b") + "\xFF");
+    const ProcessResult r = Langset({"decode"}, LanguageCommand(1) + ShortTearCommand(true) + "\xFF");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
                                 "language Big5, Traditional Chinese (code page 950)  [1F 1B 1F EE 11 12 13 33 0A]",

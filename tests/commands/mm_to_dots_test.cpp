@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/exception.h"
+#include "base/exception.h"
 
 using namespace langset;
 

@@ -6,30 +6,25 @@
 #include "support/hex.h"
 
 using namespace langset;
-using langset::test::Hex;
+using langset::test::Bytes;
+using langset::test::SameBytes;
 
 TEST(SetupCommands, DropDownOperations) {
-    const char* off = kShortTearItems[0];
-    const char* biasOn = kBiasZeroItems[0];
     struct Case {
         CommandText got;
         const char* want;
     } cases[] = {
-        {ShortTearCommand("OFF Short tear function", off), "1F 1B 1F FA 88"},
-        {ShortTearCommand("ON Short tear function", off), "1F 1B 1F FA 11"},
-        {ShortTearCommand("off Short tear function", off), "1F 1B 1F FA 11"},  // letter case counts
-        {ShortTearCommand("OFF Short tear function ", off), "1F 1B 1F FA 11"},
-        {ShortTearCommand("", off), "1F 1B 1F FA 11"},
-        {BiasZeroCommand("ON Bias zero", biasOn), "1F 1B 1F F9 22"},
-        {BiasZeroCommand("OFF Bias zero", biasOn), "1F 1B 1F F9 77"},
-        {BiasZeroCommand("on bias zero", biasOn), "1F 1B 1F F9 77"},
+        {ShortTearCommand(false), "1F 1B 1F FA 88"},
+        {ShortTearCommand(true), "1F 1B 1F FA 11"},
+        {BiasZeroCommand(true), "1F 1B 1F F9 22"},
+        {BiasZeroCommand(false), "1F 1B 1F F9 77"},
         {TearIntervalCommand(-1), "1F 1B 1F F8 10"},
         {TearIntervalCommand(0), "1F 1B 1F F8 11"},
         {TearIntervalCommand(1), "1F 1B 1F F8 12"},
         {TearIntervalCommand(5), "1F 1B 1F F8 16"},
         {TearIntervalCommand(239), "1F 1B 1F F8 00"},  // lowest 8 bits only
     };
-    for (const Case& c : cases) EXPECT_EQ(Hex(c.got), c.want);
+    for (const Case& c : cases) EXPECT_TRUE(SameBytes(c.got, Bytes(c.want)));
 }
 
 TEST(SetupCommands, MillimetreOperationsAsTheWindowOpensAndAtTheBounds) {
@@ -49,6 +44,6 @@ TEST(SetupCommands, MillimetreOperationsAsTheWindowOpensAndAtTheBounds) {
     for (const Case& c : cases) {
         const MmDots d = MmToDots(c.text, ".", c.range);
         ASSERT_TRUE(d.accepted) << c.text;
-        EXPECT_EQ(Hex(c.command(d.low, d.high)), c.want);
+        EXPECT_TRUE(SameBytes(c.command(d.low, d.high), Bytes(c.want))) << c.text;
     }
 }

@@ -24,9 +24,9 @@ using Mode = LoopbackListener::Mode;
 namespace {
 
 // The message a send ends with, "" for success.
-std::string SendMessage(Channels& channels, const PortSelection& selection, const CommandText& bytes) {
+std::string SendMessage(Channels& channels, const Destination& to, const CommandText& bytes) {
     try {
-        SendCommand(channels, selection, bytes, true);
+        SendCommand(to, bytes, channels);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -142,13 +142,12 @@ TEST(FaultMatrix, PrinterDeviceChannel) {
     TComPort cp;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.row);
-        Channels channels{PortNames(), cp};
-        channels.ports.Set("LPT1", r.path);
+        Channels channels{cp};
         const int before = OpenFdCount();
-        EXPECT_EQ(SendMessage(channels, {0, "LPT1", "", ""}, r.bytes), r.message);
+        EXPECT_EQ(SendMessage(channels, PrinterDevice{r.path}, r.bytes), r.message);
         EXPECT_EQ(OpenFdCount(), before);
         if (r.storedIn) {
-            EXPECT_EQ(Hex(fs.stored(r.storedIn)), Hex(r.stored));
+            EXPECT_TRUE(SameBytes(fs.stored(r.storedIn), r.stored));
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "lp9"));
@@ -162,9 +161,8 @@ TEST(FaultMatrix, PrinterDevicePermissionRefused) {
     ::chmod((dir / "").c_str(), 0755);
     const std::string message = AsNobody([&] {
         TComPort cp;
-        Channels channels{PortNames(), cp};
-        channels.ports.Set("LPT1", fifo.path());
-        return SendMessage(channels, {0, "LPT1", "", ""}, LanguageCommand(0));
+        Channels channels{cp};
+        return SendMessage(channels, PrinterDevice{fifo.path()}, LanguageCommand(0));
     });
     EXPECT_EQ(message, "File access denied");
     EXPECT_EQ(fifo.Read(1, 100), "");
@@ -208,12 +206,11 @@ TEST(FaultMatrix, SerialChannel) {
         SCOPED_TRACE(r.row);
         TComPort cp;
         cp.timeouts = {10, 100};
-        Channels channels{PortNames(), cp};
-        channels.ports.Set("COM1", r.path);
+        Channels channels{cp};
         const int before = OpenFdCount();
         std::thread beside;
         if (r.during) beside = std::thread(r.during);
-        EXPECT_EQ(SendMessage(channels, {2, "COM1", "19200", ""}, LanguageCommand(0)), r.message);
+        EXPECT_EQ(SendMessage(channels, SerialPort{r.path, "19200"}, LanguageCommand(0)), r.message);
         if (beside.joinable()) beside.join();
         EXPECT_FALSE(cp.Connected());  // never left held
         EXPECT_LE(OpenFdCount(), before);
@@ -235,9 +232,8 @@ TEST(FaultMatrix, SerialPermissionRefused) {
     ::chmod(pty.path().c_str(), 0600);
     const std::string message = AsNobody([&] {
         TComPort cp;
-        Channels channels{PortNames(), cp};
-        channels.ports.Set("COM1", pty.path());
-        return SendMessage(channels, {2, "COM1", "19200", ""}, LanguageCommand(0));
+        Channels channels{cp};
+        return SendMessage(channels, SerialPort{pty.path(), "19200"}, LanguageCommand(0));
     });
     EXPECT_EQ(message, "Unable to open com port (win error code: 13)");
     EXPECT_EQ(Drain(pty.master()), "");
@@ -274,16 +270,16 @@ TEST(FaultMatrix, NetworkChannel) {
     TComPort cp;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.row);
-        Channels channels{PortNames(), cp};
+        Channels channels{cp};
         channels.network.connectSeconds = 1;
         channels.network.closeWaitMs = r.closeWaitMs;
         const int before = OpenFdCount();
-        EXPECT_EQ(SendMessage(channels, {kEthernetItem, "Ethernet", "", r.address}, LanguageCommand(1)), r.message);
+        EXPECT_EQ(SendMessage(channels, NetworkPrinter{r.address}, LanguageCommand(1)), r.message);
         EXPECT_EQ(OpenFdCount(), before + r.heldByPrinter);
         if (r.printer) {
             const auto got = r.printer->WaitFor(r.connections, 1000);
             ASSERT_EQ(got.size(), r.connections);
-            for (const std::string& g : got) EXPECT_EQ(Hex(g), "1F 1B 1F EE 11 12 13 33 0A");
+            for (const std::string& g : got) EXPECT_TRUE(SameBytes(g, Bytes("1F 1B 1F EE 11 12 13 33 0A")));
         }
     }
     ::close(filler);

@@ -45,7 +45,7 @@ TEST(FleetLoad, ExactlyTheClosedPrintersFailAndTheOthersGetNineBytes) {
                 EXPECT_TRUE(results[i].ok) << i << " " << results[i].error;
                 EXPECT_EQ(results[i].bytes, 9u);
                 ASSERT_EQ(got.size(), 1u) << i;
-                EXPECT_EQ(Hex(got[0]), "1F 1B 1F EE 11 12 13 55 0A") << i;
+                EXPECT_TRUE(SameBytes(got[0], Bytes("1F 1B 1F EE 11 12 13 55 0A"))) << i;
             }
         }
         EXPECT_EQ(failed, 100u);

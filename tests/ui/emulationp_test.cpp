@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include "channels/serial_line.h"
@@ -327,8 +329,7 @@ private slots:
         Fixture f;
         f.get<QComboBox>("dk")->setCurrentIndex(3);  // COM2: no device
         f.click("Button14");
-        QCOMPARE(f.errors, QStringList{"Unable to open com port (win error code: 2)"});
-        QCOMPARE(ErrorBoxText(f.errors[0]), f.errors[0]);  // ends in ')': no full stop
+        QCOMPARE(f.errors, QStringList{"Unable to open com port (win error code: 2)"});  // ends in ')': no full stop
 
         f.clearText("dk");
         f.type("dk", "X");
@@ -417,8 +418,7 @@ private slots:
         QCOMPARE(f.com1Bytes(32).size(), 32u);
         f.get<QLineEdit>("Edit4")->setText("");
         click("Button8");
-        QCOMPARE(f.errors, QStringList{"'' is not a valid floating point value"});
-        QCOMPARE(ErrorBoxText(f.errors[0]), QStringLiteral("'' is not a valid floating point value."));
+        QCOMPARE(f.errors, QStringList{"'' is not a valid floating point value."});
         QCOMPARE(Drain(f.com1.master()), std::string());
         click("Button10");
         QCOMPARE(Hexq(f.com1Bytes(32)), Hexq(CutThenPrintCommand()));
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(Hexq(f.com1Bytes(11)), QStringLiteral("1D 54 1D 28 46 04 00 01 00 64 00"));
         f.get<QLineEdit>("Edit1")->setText("12.5");
         QMetaObject::invokeMethod(f.get<QPushButton>("Button1"), "click");
-        QCOMPARE(f.errors, QStringList{"'12.5' is not a valid floating point value"});
+        QCOMPARE(f.errors, QStringList{"'12.5' is not a valid floating point value."});
         QLocale::setDefault(QLocale::c());
     }
 
@@ -463,20 +463,65 @@ private slots:
         QCOMPARE(f.lpt1.Read(1, 50), std::string());
     }
 
-    void errorBoxFullStopRule() {
-        const struct {
-            const char* message;
-            const char* shown;
-        } cases[] = {
-            {"", ""},
-            {"File not found", "File not found."},
-            {"I/O error 32", "I/O error 32."},
-            {"ends with (x)", "ends with (x)"},
-            {"ends with.", "ends with."},
-            {"ends with -", "ends with -"},
-            {"中文", "中文."},
+    // Leaving a list's text (a click elsewhere, Tab) or Enter in it selects
+    // nothing: only choosing, typing that completes and deleting do.
+    void focusChangesAndEnterSelectNothing() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        // Types X after the text and deletes it again: the text is an item's, but none is selected.
+        auto typeAndDelete = [&](const char* name) {
+            QLineEdit* edit = f.get<QComboBox>(name)->lineEdit();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClick(edit, Qt::Key_X);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QCOMPARE(f.get<QComboBox>(name)->currentIndex(), -1);
         };
-        for (const auto& c : cases) QCOMPARE(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+        auto* language = f.get<QComboBox>("ComboBox1");
+        typeAndDelete("ComboBox1");
+        QCOMPARE(language->currentText(), QStringLiteral("Chinese GB18030"));
+        f.click("Button14");  // moves the focus to the button
+        QCOMPARE(f.get<QPushButton>("Button14"), QApplication::focusWidget());
+        QCOMPARE(language->currentIndex(), -1);
+        QCOMPARE(Hexq(f.com1Bytes(9)), QStringLiteral("1F 1B 1F EE 11 12 13 33 0A"));
+
+        auto* baud = f.get<QComboBox>("bd");
+        typeAndDelete("bd");
+        QTest::keyClick(baud->lineEdit(), Qt::Key_Tab);
+        QVERIFY(!baud->lineEdit()->hasFocus());
+        QCOMPARE(baud->currentIndex(), -1);
+        QCOMPARE(baud->currentText(), QStringLiteral("19200"));
+
+        auto* dk = f.get<QComboBox>("dk");
+        typeAndDelete("dk");
+        QCOMPARE(dk->currentText(), QStringLiteral("COM1"));
+        QTest::keyClick(dk->lineEdit(), Qt::Key_Return);
+        QCOMPARE(dk->currentIndex(), -1);
+        f.click("Button14");
+        QCOMPARE(dk->currentIndex(), -1);
+        QCOMPARE(f.plain, QStringList{"No port selected"});
+        QCOMPARE(Drain(f.com1.master()), std::string());
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    void plainDialogIsCentredOnTheScreen() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        for (const QString& text : {QStringLiteral("No port selected"), QString(400, u'x')}) {
+            QRect shown;
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box) return;
+                shown = box->frameGeometry();
+                box->close();
+            });
+            ShowPlainMessage(nullptr, text);
+            QVERIFY(shown.isValid());
+            const QPoint off = shown.center() - screen->availableGeometry().center();
+            QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+                     qPrintable(QStringLiteral("%1 px off the centre").arg(off.manhattanLength())));
+            QVERIFY(shown.width() <= screen->availableGeometry().width() / 2 + 100);
+        }
     }
 };
 

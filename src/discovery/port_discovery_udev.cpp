@@ -2,7 +2,7 @@
 #include <cstring>
 #include <libudev.h>
 
-#include "channels/port_discovery.h"
+#include "discovery/port_discovery.h"
 
 namespace langset {
 
