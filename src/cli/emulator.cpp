@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <netdb.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/unique_fd.h"
 #include "channels/serial_line.h"
 #include "channels/tknetio.h"
 #include "decode/decoder.h"
@@ -79,21 +81,20 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out) 
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(address->host.c_str(), std::to_string(address->port).c_str(), &hints, &list) != 0 || !list) {
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address->host.c_str(), std::to_string(address->port).c_str(), &hints, &found) != 0 || !found) {
         std::fprintf(stderr, "langset: emulate: cannot resolve '%s'\n", address->host.c_str());
         return 1;
     }
-    const int server = ::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
+    const UniqueFd owned(::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int server = owned.get();
     const int yes = 1;
     ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (server < 0 || ::bind(server, list->ai_addr, list->ai_addrlen) != 0 || ::listen(server, 64) != 0) {
         std::fprintf(stderr, "langset: emulate: cannot listen on %s: %s\n", hostPort.c_str(), std::strerror(errno));
-        freeaddrinfo(list);
-        if (server >= 0) ::close(server);
         return 1;
     }
-    freeaddrinfo(list);
     CatchSignals();
     std::fprintf(out, "listening on %s\n", hostPort.c_str());
     std::fflush(out);
@@ -101,33 +102,35 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out) 
     while (!g_stop && (maxConnections == 0 || served < maxConnections)) {
         sockaddr_storage peer{};
         socklen_t len = sizeof peer;
-        const int c = ::accept4(server, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-        if (c < 0) {
+        const UniqueFd c(::accept4(server, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
+        if (!c.valid()) {
             if (errno == EINTR) continue;
             break;
         }
-        const std::string got = ReadConnection(c);
-        ::close(c);
+        const std::string got = ReadConnection(c.get());
         ++served;
         std::fprintf(out, "connection %d from %s: %zu bytes\n", served, PeerName(peer).c_str(), got.size());
         PrintDecoded(got, "  ", out);
     }
-    ::close(server);
     return 0;
 }
 
 int EmulatePty(int maxSessions, std::FILE* out) {
-    int master = -1, slave = -1;
+    int masterFd = -1, slaveFd = -1;
     char name[256];
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    if (::openpty(&masterFd, &slaveFd, name, nullptr, nullptr) != 0) {
         std::fprintf(stderr, "langset: emulate: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
-    ::close(slave);  // the sender opens it; its close ends a session
+    const UniqueFd owned(masterFd);
+    const int master = masterFd;
+    {
+        const UniqueFd slave(slaveFd);  // the sender opens it; its close ends a session
+        termios t{};
+        ::tcgetattr(slave.get(), &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave.get(), TCSANOW, &t);
+    }
     CatchSignals();
     std::fprintf(out, "port: %s\n", name);
     std::fflush(out);
@@ -160,7 +163,6 @@ int EmulatePty(int maxSessions, std::FILE* out) {
             ::usleep(20000);  // nobody has the port open
         }
     }
-    ::close(master);
     return 0;
 }
 

@@ -1,12 +1,22 @@
 #include <algorithm>
 #include <cstring>
 #include <libudev.h>
+#include <memory>
 
 #include "discovery/port_discovery.h"
 
 namespace langset {
 
 namespace {
+
+// udev's handles, released by their own unref calls.
+template <class T, T* (*Unref)(T*)>
+struct Unreffer {
+    void operator()(T* p) const { Unref(p); }
+};
+using Udev = std::unique_ptr<udev, Unreffer<udev, udev_unref>>;
+using UdevEnumerate = std::unique_ptr<udev_enumerate, Unreffer<udev_enumerate, udev_enumerate_unref>>;
+using UdevDevice = std::unique_ptr<udev_device, Unreffer<udev_device, udev_device_unref>>;
 
 std::string Value(const char* s) { return s ? std::string(s) : std::string(); }
 
@@ -36,16 +46,17 @@ bool RealSerial8250(udev_device* dev) {
 
 std::vector<FoundPort> DiscoverPorts() {
     std::vector<FoundPort> found;
-    udev* u = udev_new();
+    const Udev u(udev_new());
     if (!u) return found;
     for (const char* subsystem : {"tty", "usbmisc", "printer"}) {
-        udev_enumerate* e = udev_enumerate_new(u);
+        const UdevEnumerate e(udev_enumerate_new(u.get()));
         if (!e) continue;
-        udev_enumerate_add_match_subsystem(e, subsystem);
-        udev_enumerate_scan_devices(e);
+        udev_enumerate_add_match_subsystem(e.get(), subsystem);
+        udev_enumerate_scan_devices(e.get());
         udev_list_entry* entry = nullptr;
-        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e)) {
-            udev_device* dev = udev_device_new_from_syspath(u, udev_list_entry_get_name(entry));
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
+            const UdevDevice owned(udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(entry)));
+            udev_device* dev = owned.get();
             if (!dev) continue;
             const char* name = udev_device_get_sysname(dev);
             const char* node = udev_device_get_devnode(dev);
@@ -68,11 +79,8 @@ std::vector<FoundPort> DiscoverPorts() {
                 port.path = node;
                 found.push_back(std::move(port));
             }
-            udev_device_unref(dev);
         }
-        udev_enumerate_unref(e);
     }
-    udev_unref(u);
     std::sort(found.begin(), found.end(), [](const FoundPort& a, const FoundPort& b) { return a.path < b.path; });
     return found;
 }

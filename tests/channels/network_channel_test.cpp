@@ -63,6 +63,26 @@ TEST(NetAddress, ParsesHostsPortsAndIpv6AndRefusesGarbage) {
     }
 }
 
+// Address texts are read as numeric addresses only: a mistyped one is refused
+// without a name lookup (so none of these leaves the machine).
+TEST(NetAddress, AddressTextsAreNeverLookedUpAsNames) {
+    const struct {
+        const char* host;
+        bool address;
+    } cases[] = {
+        {"192.168.1.100", true}, {"192.168.1.1000", true}, {"10.0.0", true},  {"1.2.3.4.5", true},
+        {"::1", true},           {"fe80::1%eth0", true},   {"::g", true},     {"127.0.0.1", true},
+        {"printer", false},      {"printer.local", false}, {"1.2.3.x", false}, {"localhost", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsAddressText(c.host), c.address) << c.host;
+    TKNetConnection net;
+    for (const char* mistyped : {"192.168.1.1000", "300.1.1.1", "1.2.3.4.5", "::g", "[::g]:9100"})
+        EXPECT_EQ(net.Open(mistyped, 1, 1), 0) << mistyped;
+    LoopbackListener printer;
+    EXPECT_EQ(net.Open(("127.0.0.1:" + std::to_string(printer.port())).c_str(), 1, 1), 1);
+    EXPECT_EQ(net.Close(100), 0);
+}
+
 TEST(NetworkChannel, AListenerReceivesTheNineBytesOncePerSend) {
     const int before = OpenFdCount();
     {

@@ -43,13 +43,18 @@ TEST(RateLookup, WholeTextsWithLetterCaseIgnoredAnd9600ForAnythingElse) {
 
 TEST(SerialChannel, LanguageBytesArriveWithTheLineSettingsOfTheRate) {
     const int before = OpenFdCount();
+    // speed: what plain tcgetattr() callers (stty, other programs) read back;
+    // CBAUDEX for a rate without a constant of its own (termios2's BOTHER).
     const struct {
         const char* text;
         unsigned rate;
+        speed_t speed;
     } cases[] = {
-        {"2400", 2400},     {"4800", 4800}, {"9600", 9600},     {"19200", 19200}, {"38400", 38400},
-        {"115200", 115200}, {"57600", 57600}, {"Custom", 9600}, {"19200 ", 9600}, {"", 9600},
-        {"14400", 14400},   {"256000", 256000},
+        {"2400", 2400, B2400},       {"4800", 4800, B4800},       {"9600", 9600, B9600},
+        {"19200", 19200, B19200},    {"38400", 38400, B38400},    {"115200", 115200, B115200},
+        {"57600", 57600, B57600},    {"110", 110, B110},          {"Custom", 9600, B9600},
+        {"19200 ", 9600, B9600},     {"", 9600, B9600},           {"14400", 14400, CBAUDEX},
+        {"56000", 56000, CBAUDEX},   {"128000", 128000, CBAUDEX}, {"256000", 256000, CBAUDEX},
     };
     TComPort cp;
     for (const auto& c : cases) {
@@ -61,12 +66,17 @@ TEST(SerialChannel, LanguageBytesArriveWithTheLineSettingsOfTheRate) {
         LineSettings s;
         ASSERT_EQ(ReadLineSettings(pty.master(), s), 0);
         EXPECT_EQ(s.rate, c.rate);
+        EXPECT_EQ(s.inputRate, c.rate);
         EXPECT_EQ(s.dataBits, 8);
         EXPECT_FALSE(s.parity);
         EXPECT_EQ(s.stopBits, 1);
         EXPECT_TRUE(s.rtsCts);
         EXPECT_FALSE(s.xonXoff);
         EXPECT_TRUE(s.raw);
+        termios t{};
+        ASSERT_EQ(::tcgetattr(pty.master(), &t), 0);
+        EXPECT_EQ(::cfgetospeed(&t), c.speed);
+        EXPECT_EQ(::cfgetispeed(&t), c.speed);
     }
     EXPECT_EQ(OpenFdCount(), before);
 }
