@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "discovery/port_discovery.h"
 #include "form/form_logic.h"
@@ -56,6 +57,8 @@ int main(int argc, char* argv[]) {
         std::fputs("emulationsetup needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n", stderr);
         return 1;
     }
+    // The device scan runs while Qt starts, so the window opens no later for it.
+    auto scan = std::async(std::launch::async, langset::DiscoverPorts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(langset::kApplicationTitle));
     QCommandLineParser parser;
@@ -64,7 +67,7 @@ int main(int argc, char* argv[]) {
     const Qt::WindowState state = parser.isSet(options.maximized)   ? Qt::WindowMaximized
                                   : parser.isSet(options.minimized) ? Qt::WindowMinimized
                                                                     : Qt::WindowNoState;
-    langset::TForm1 form(langset::PortNames::Default(), langset::DiscoverPorts());
+    langset::TForm1 form(langset::PortNames::Default(), scan.get());
     form.setWindowState(state);
     form.show();
     return app.exec();

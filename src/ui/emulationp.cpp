@@ -41,6 +41,10 @@ TForm1::TForm1(PortNames ports, std::vector<FoundPort> found, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::TForm1>()),
       logic_(std::move(ports), found) {
+    // The window font first, so that the controls lay their texts out once, in it.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
     ui->setupUi(this);
     for (const FoundPort& port : found) ui->dk->addItem(QString::fromStdString(port.path));
     ApplyPixelSizes(this);

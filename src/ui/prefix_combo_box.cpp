@@ -31,8 +31,17 @@ PrefixComboBox::PrefixComboBox(QWidget* parent) : QComboBox(parent) {
     // Qt's own completer would complete without telling the selected index apart.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    setItemDelegate(new ItemHeightDelegate(this));
     connect(lineEdit(), &QLineEdit::textEdited, this, &PrefixComboBox::onTextEdited);
+}
+
+void PrefixComboBox::showPopup() {
+    // The open list is made only when first shown: building it for each of the
+    // window's six lists as the window opens would only delay the first frame.
+    if (!itemHeightSet_) {
+        setItemDelegate(new ItemHeightDelegate(this));
+        itemHeightSet_ = true;
+    }
+    QComboBox::showPopup();
 }
 
 void PrefixComboBox::onTextEdited(const QString& text) {

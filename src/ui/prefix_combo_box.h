@@ -16,10 +16,12 @@ class PrefixComboBox : public QComboBox {
 
 public:
     explicit PrefixComboBox(QWidget* parent = nullptr);
+    void showPopup() override;
 
 private:
     void onTextEdited(const QString& text);
     void select(int index, const QString& text);
+    bool itemHeightSet_ = false;
 };
 
 // The combo box's line edit, which tells a deletion from typing.

@@ -155,7 +155,9 @@ private slots:
             QCOMPARE(box->currentIndex(), l.selected);
             QVERIFY(box->isEditable());
             QCOMPARE(box->maxVisibleItems(), 20);
+            box->showPopup();
             QCOMPARE(box->view()->sizeHintForRow(0), 16);
+            box->hidePopup();
         }
     }
 
