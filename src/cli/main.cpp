@@ -6,12 +6,12 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "discovery/port_discovery.h"
 #include "cli/emulator.h"
 #include "cli/fleet.h"
 #include "cli/operations.h"
 #include "cli/targets.h"
 #include "decode/decoder.h"
+#include "discovery/port_discovery.h"
 
 using namespace langset;
 using namespace langset::cli;
