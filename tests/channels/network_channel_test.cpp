@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
 #include "channels/errors.h"
 #include "channels/tknetio.h"
 #include "commands/language.h"
@@ -81,6 +87,58 @@ TEST(NetAddress, AddressTextsAreNeverLookedUpAsNames) {
     LoopbackListener printer;
     EXPECT_EQ(net.Open(("127.0.0.1:" + std::to_string(printer.port())).c_str(), 1, 1), 1);
     EXPECT_EQ(net.Close(100), 0);
+}
+
+// A name server that never answers must not hold the open past its limit. The
+// stand-in is a silent UDP socket on 127.0.0.1:53, named in a resolv.conf bound
+// over the real one in a private mount namespace, so no query leaves the machine.
+TEST(NetworkChannel, ASilentNameServerIsCutOffAtTheConnectLimit) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+    TempDir dir;
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        auto report = [&](const std::string& text) {
+            const ssize_t n = ::write(p[1], text.data(), text.size());
+            (void)n;
+            ::_exit(0);
+        };
+        const std::string conf = dir / "resolv.conf";
+        std::ofstream(conf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:3\n";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            report("skip: no private mount namespace");
+        const int dns = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(53);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (dns < 0 || ::bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) report("skip: 127.0.0.1:53 is taken");
+        TKNetConnection net;
+        const auto start = std::chrono::steady_clock::now();
+        const int opened = net.Open("printer.example", 1, 1);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        char query[512];
+        const bool asked = ::recv(dns, query, sizeof query, MSG_DONTWAIT) > 0;
+        report(std::to_string(opened) + " " + std::to_string(ms) + " " + (asked ? "asked" : "not-asked"));
+    }
+    ::close(p[1]);
+    const std::string got = ReadFor(p[0], 256, 20000);
+    ::close(p[0]);
+    if (got.empty()) ::kill(pid, SIGKILL);  // still waiting for the name server
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got.substr(6);
+    int opened = -1;
+    long ms = -1;
+    char asked[16] = {};
+    ASSERT_EQ(std::sscanf(got.c_str(), "%d %ld %15s", &opened, &ms, asked), 3) << got;
+    EXPECT_EQ(opened, 0);
+    EXPECT_STREQ(asked, "asked");  // the lookup did go to the silent server
+    EXPECT_LT(ms, 10000) << "the resolver alone would have taken 90 s";
 }
 
 TEST(NetworkChannel, AListenerReceivesTheNineBytesOncePerSend) {

@@ -489,7 +489,14 @@ private slots:
 
         auto* baud = f.get<QComboBox>("bd");
         typeAndDelete("bd");
-        QTest::keyClick(baud->lineEdit(), Qt::Key_Tab);
+        f.click("Button14");
+        QCOMPARE(baud->currentIndex(), -1);
+        QCOMPARE(Hexq(f.com1Bytes(9)), QStringLiteral("1F 1B 1F EE 11 12 13 33 0A"));
+        LineSettings s;
+        QCOMPARE(ReadLineSettings(f.com1.master(), s), 0);
+        QCOMPARE(s.rate, 19200u);  // the rate comes from the text
+        typeAndDelete("bd");
+        QTest::keyClick(baud->lineEdit(), Qt::Key_Tab);  // the focus moves by key too
         QVERIFY(!baud->lineEdit()->hasFocus());
         QCOMPARE(baud->currentIndex(), -1);
         QCOMPARE(baud->currentText(), QStringLiteral("19200"));
