@@ -1,6 +1,7 @@
 // Start-up of the window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -32,6 +33,8 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A printer device whose reader left must fail as a write error ("I/O error 32").
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication::setApplicationName(QStringLiteral("emulationsetup"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LANGSET_VERSION));
     const Options options;

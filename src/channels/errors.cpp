@@ -46,6 +46,16 @@ EInOutError EInOutError::SharingViolation(int err, std::string path) {
     return Numbered(kSharingViolation, err, std::move(path));
 }
 
+EInOutError EInOutError::NotAPrinterDevice(std::string path, const char* kind) {
+    const std::string message = Format("%s is %s, not a printer device", path.c_str(), kind);
+    return EInOutError(ENODEV, ENODEV, std::move(path), message);
+}
+
+EInOutError EInOutError::TimedOut(std::string path, long long limitMs, std::size_t sent, std::size_t total) {
+    return EInOutError(ETIMEDOUT, ETIMEDOUT, std::move(path),
+                       Format("Write timed out after %lld ms: %zu of %zu bytes sent", limitMs, sent, total));
+}
+
 EComPort::EComPort(int number, int osError, std::string path)
     : EComPort(number, osError, std::move(path), ComErrorText(number)) {}
 

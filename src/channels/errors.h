@@ -1,6 +1,7 @@
 #pragma once
 // The channels' errors. Each keeps the operating system's code and the device
 // it concerns beside its message.
+#include <cstddef>
 #include <string>
 
 #include "base/exception.h"
@@ -30,6 +31,10 @@ public:
     static EInOutError FromErrno(int err, std::string path = {});
     // The device is held by another sender.
     static EInOutError SharingViolation(int err, std::string path);
+    // The path names something a printer cannot be (kind: "a block device" ...).
+    static EInOutError NotAPrinterDevice(std::string path, const char* kind);
+    // The device took only sent of total bytes within limitMs.
+    static EInOutError TimedOut(std::string path, long long limitMs, std::size_t sent, std::size_t total);
     int code() const { return code_; }
 
 private:

@@ -1,13 +1,18 @@
 #pragma once
 // Writes one command to a printer device (a parallel port, a USB printer
-// class device): open, write through a 128-byte buffer, close.
+// class device): open, write through a 128-byte buffer within a time limit, close.
 #include <cstddef>
 #include <string>
 
 #include "base/unique_fd.h"
+#include "channels/deadline.h"
+#include "channels/time_limits.h"
 #include "commands/command_text.h"
 
 namespace langset {
+
+// What a path names, as far as the channel cares.
+enum class FileKind { CharacterDevice, Fifo, BlockDevice, Folder, OrdinaryFile, Other };
 
 // The operating-system side of the channel. Every call throws EInOutError.
 class DeviceFile {
@@ -15,8 +20,9 @@ public:
     virtual ~DeviceFile() = default;
     // Opens an existing device for writing; never creates or truncates a file.
     virtual void Open(const std::string& path) = 0;
-    // Writes one whole block.
-    virtual void Write(const char* data, std::size_t size) = 0;
+    // Writes one block. Returns how many bytes the device took: all of them, or
+    // fewer when the deadline passed first.
+    virtual std::size_t Write(const char* data, std::size_t size, Clock::time_point deadline) = 0;
     // Releases the device. Must be safe to call after a failed Write.
     virtual void Close() = 0;
 };
@@ -25,8 +31,14 @@ public:
 class PosixDeviceFile : public DeviceFile {
 public:
     void Open(const std::string& path) override;
-    void Write(const char* data, std::size_t size) override;
+    std::size_t Write(const char* data, std::size_t size, Clock::time_point deadline) override;
     void Close() override;
+
+protected:
+    // Printers are character devices (and FIFOs stand in for them). A block
+    // device, a folder or an ordinary file named by mistake is refused before
+    // anything is written: a typo such as /dev/sdb1 must never reach a disk.
+    virtual bool Accepts(FileKind kind) const { return kind == FileKind::CharacterDevice || kind == FileKind::Fifo; }
 
 private:
     UniqueFd fd_;
@@ -36,8 +48,10 @@ private:
 inline constexpr std::size_t kParallelBufferSize = 128;
 
 // Sends bytes to the device at path: n div 128 writes of 128 bytes, then one of
-// the rest (none when that is 0). The device is released on every path.
-void ParallelChannel(const std::string& path, const CommandText& bytes, DeviceFile& file);
-void ParallelChannel(const std::string& path, const CommandText& bytes);
+// the rest (none when that is 0), all within limits (constant + multiplier x
+// bytes). Running out of time is an error that says how many bytes went out.
+// The device is released on every path.
+void ParallelChannel(const std::string& path, const CommandText& bytes, DeviceFile& file, const Timeouts& limits = {});
+void ParallelChannel(const std::string& path, const CommandText& bytes, const Timeouts& limits = {});
 
 }  // namespace langset

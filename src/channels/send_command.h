@@ -8,10 +8,12 @@
 namespace langset {
 
 // What the channels need beyond the destination: the serial component, which
-// keeps a port open after a late failure, and the network limits.
+// keeps a port open after a late failure, and the printer devices' and the
+// network's time limits (the serial ones are the component's own).
 struct Channels {
     TComPort& cp;
     NetworkLimits network{};
+    Timeouts printerDevice{};
 };
 
 // Sends bytes once to the destination and returns when the channel is done.

@@ -1,5 +1,6 @@
 // langset: the command line. Same commands, checks and messages as the window.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -121,6 +122,9 @@ int DecodeFile(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A printer device or a pipe whose reader left must fail as a write error
+    // ("I/O error 32"), not end the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Sets the character-set language of 80 mm thermal receipt printers and sends their service commands.",
                  "langset"};
     app.set_version_flag("--version", "langset " LANGSET_VERSION);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/inotify.h>
 #include <nlohmann/json.hpp>
 
 #include "channels/serial_line.h"
@@ -182,6 +183,34 @@ TEST(LangsetCli, ARefusedDeviceNamesTheGroupThatGrantsAccess) {
     EXPECT_NE(r.err.find("File access denied"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("usermod -aG lp"), std::string::npos) << r.err;
     EXPECT_EQ(fifo.Read(1, 100), "");
+}
+
+// A reader that leaves while the send waits on a full FIFO: the send fails as a
+// write error, where SIGPIPE used to end the program without a word.
+TEST(LangsetCli, APrinterDeviceWhoseReaderLeavesIsAWriteErrorNotASignal) {
+    TempDir dir;
+    const std::string path = dir / "lp";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    const int filler = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    ProcessResult r;
+    std::thread send([&] { r = Langset({"language", "big5", "--port", path}); });
+    pollfd p{watch, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1);  // langset opened the device, and waits for room
+    ::close(reader);
+    send.join();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("I/O error 32"), std::string::npos) << r.err;
+    ::close(filler);
+    ::close(watch);
 }
 
 TEST(LangsetCli, DecodeNamesTheCommandsOfAStream) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "channels/errors.h"
+#include "channels/parallel_channel.h"
 #include "channels/send_command.h"
 #include "channels/serial_channel.h"
 #include "commands/language.h"
@@ -22,6 +23,15 @@ using namespace langset::test;
 using Mode = LoopbackListener::Mode;
 
 namespace {
+
+// The POSIX printer device, widened to the FUSE stand-ins (ordinary files) so
+// that its open, write and close meet their faults.
+class StandInDeviceFile : public PosixDeviceFile {
+protected:
+    bool Accepts(FileKind kind) const override {
+        return kind == FileKind::OrdinaryFile || PosixDeviceFile::Accepts(kind);
+    }
+};
 
 // The message a send ends with, "" for success.
 std::string SendMessage(Channels& channels, const Destination& to, const CommandText& bytes) {
@@ -129,7 +139,7 @@ TEST(FaultMatrix, PrinterDeviceChannel) {
         std::string stored;
     } rows[] = {
         {"device missing", dir / "lp9", "x", "File not found", nullptr, {}},
-        {"a folder as device", dir / "", "x", "I/O error 21", nullptr, {}},
+        {"a folder as device", dir / "", "x", "is a folder, not a printer device", nullptr, {}},
         {"device full", "/dev/full", big, "I/O error 28", nullptr, {}},
         {"held by another sender", held.path(), "x", "I/O error 32", nullptr, {}},
         {"open refused, access", fs.path("eacces"), "x", "File access denied", nullptr, {}},
@@ -139,12 +149,20 @@ TEST(FaultMatrix, PrinterDeviceChannel) {
         {"short writes", fs.path("short"), big, "", "short", big},
         {"all well", fs.path("ok"), big, "", "ok", big},
     };
-    TComPort cp;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.row);
-        Channels channels{cp};
         const int before = OpenFdCount();
-        EXPECT_EQ(SendMessage(channels, PrinterDevice{r.path}, r.bytes), r.message);
+        StandInDeviceFile file;
+        std::string message;
+        try {
+            ParallelChannel(r.path, r.bytes, file);
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        if (std::string(r.message).rfind("is a", 0) == 0)
+            EXPECT_EQ(message, r.path + " " + r.message);
+        else
+            EXPECT_EQ(message, r.message);
         EXPECT_EQ(OpenFdCount(), before);
         if (r.storedIn) {
             EXPECT_TRUE(SameBytes(fs.stored(r.storedIn), r.stored));
