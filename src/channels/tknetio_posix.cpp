@@ -1,4 +1,5 @@
 // POSIX sockets side of the network library.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -7,15 +8,17 @@
 #include <mutex>
 #include <thread>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/ascii_case.h"
 #include "channels/deadline.h"
 #include "channels/tknetio.h"
-#include "base/ascii_case.h"
 
 namespace langset {
 
@@ -195,26 +198,28 @@ int TKNetConnection::Close(int waitMs) {
     if (!socket_.valid()) return 0;
     const UniqueFd owned(socket_.release());
     const int fd = owned.get();
-    int result = 0;
     // Like raw-port print backends: end our side, then give the printer a short
     // while to close its own. A reset then shows that the bytes were not taken;
     // a printer that keeps the connection open is no failure.
-    if (::shutdown(fd, SHUT_WR) != 0) {
-        result = errno == ENOTCONN ? -1 : 0;
-    } else if (waitMs > 0) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-        char sink[512];
-        while (WaitFor(fd, POLLIN, deadline)) {
-            const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
-            if (n == 0) break;  // closed in good order
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n < 0) {
-                result = -1;
-                break;
-            }
-        }
+    if (::shutdown(fd, SHUT_WR) != 0) return errno == ENOTCONN ? -1 : 0;
+    if (waitMs <= 0) return 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    char sink[512];
+    while (WaitFor(fd, POLLIN, deadline)) {
+        const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+        if (n == 0) break;  // closed in good order
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return -1;
     }
-    return result;
+    // A printer that went silent after the connection (a cable pulled) never
+    // acknowledges the bytes: only what it acknowledged counts as taken.
+    for (;;) {
+        int unacknowledged = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged <= 0) return 0;
+        const int left = MsLeft(deadline);
+        if (left == 0) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+    }
 }
 
 int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <fstream>
 #include <sched.h>
 #include <sys/mount.h>
@@ -139,6 +142,66 @@ TEST(NetworkChannel, ASilentNameServerIsCutOffAtTheConnectLimit) {
     EXPECT_EQ(opened, 0);
     EXPECT_STREQ(asked, "asked");  // the lookup did go to the silent server
     EXPECT_LT(ms, 10000) << "the resolver alone would have taken 90 s";
+}
+
+// A printer that took the connection and then went silent (its cable pulled)
+// never acknowledges the bytes. Shown in a private network namespace whose
+// loopback goes down after the connection is made.
+TEST(NetworkChannel, APrinterThatNeverAcknowledgesIsASendError) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private network namespace";
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        auto report = [&](const std::string& text) {
+            const ssize_t n = ::write(p[1], text.data(), text.size());
+            (void)n;
+            ::_exit(0);
+        };
+        // The namespace first: the control socket below must belong to it, so
+        // that only its own loopback is ever taken down.
+        if (::unshare(CLONE_NEWNET) != 0) report("skip: no private network namespace");
+        const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        auto loopback = [&](bool up) {
+            ifreq r{};
+            std::strcpy(r.ifr_name, "lo");
+            if (::ioctl(control, SIOCGIFFLAGS, &r) != 0) return false;
+            r.ifr_flags = static_cast<short>(up ? (r.ifr_flags | IFF_UP) : (r.ifr_flags & ~IFF_UP));
+            return ::ioctl(control, SIOCSIFFLAGS, &r) == 0;
+        };
+        if (!loopback(true)) report("skip: the namespace's loopback does not come up");
+        std::string results;
+        for (const bool pulled : {false, true}) {
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            if (::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(server, 4) != 0 ||
+                ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+                report("skip: no listener");
+            TKNetConnection net;
+            const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+            const int opened = net.Open(address.c_str(), 2, 2);
+            if (pulled) loopback(false);
+            const int sent = net.Send("\x1F\x1B\x1F\xEE\x11\x12\x13\x33\x0A", 9);
+            const int closed = net.Close(300);
+            results += std::to_string(opened) + " " + std::to_string(sent) + " " + std::to_string(closed) + "\n";
+            ::close(server);
+        }
+        report(results);
+    }
+    ::close(p[1]);
+    const std::string got = ReadFor(p[0], 256, 10000);
+    ::close(p[0]);
+    if (got.empty()) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got.substr(6);
+    // open, bytes handed over, close: the printer that keeps its link took them;
+    // the one whose link went down did not.
+    EXPECT_EQ(got, "1 9 0\n1 9 -1\n");
 }
 
 TEST(NetworkChannel, AListenerReceivesTheNineBytesOncePerSend) {
