@@ -7,7 +7,8 @@
 namespace langset {
 
 // Opens the library's connection, pauses 5 ms, sends the whole command as one
-// block, pauses 5 ms, closes. Throws EConnectError when the open fails and
+// block, pauses 5 ms, closes. Throws EConnectError when the open fails (EInOutError
+// "Too many open files" when this machine had no descriptor for it) and
 // ESendError when not every byte was taken.
 void NetworkChannel(const std::string& address, const CommandText& bytes, const NetworkLimits& limits = {});
 

@@ -42,6 +42,10 @@ public:
     // when connected, 0 otherwise. A connection still open from before is closed first.
     int Open(const char* address, int connectTimeout, int sendTimeout);
 
+    // The errno of the last open's failure where the machine refused it (no
+    // descriptor to be had), else 0.
+    int lastError() const { return lastError_; }
+
     // Sends length bytes as one block. Returns the count sent, -1 when not connected.
     int Send(const char* data, int length);
 
@@ -51,6 +55,7 @@ public:
 
 private:
     UniqueFd socket_;
+    int lastError_ = 0;
     int sendTimeoutMs_ = NetworkLimits{}.sendSeconds * 1000;
 };
 

@@ -37,9 +37,13 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 }
 
 // A socket connected to one resolved address within the deadline, or none.
-UniqueFd ConnectOne(const addrinfo* ai, Clock::time_point deadline) {
+// refused gets the errno when the machine had no socket to give.
+UniqueFd ConnectOne(const addrinfo* ai, Clock::time_point deadline, int& refused) {
     UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
-    if (!fd.valid()) return fd;
+    if (!fd.valid()) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) refused = errno;
+        return fd;
+    }
     if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0) return fd;
     if (errno == EINPROGRESS && WaitFor(fd.get(), POLLOUT, deadline)) {
         int err = 0;
@@ -161,14 +165,16 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text) {
 
 int TKNetConnection::Open(const char* address, int connectTimeout, int sendTimeout) {
     if (socket_.valid()) Close(0);
+    lastError_ = 0;
     const std::optional<NetAddress> a = ParseNetAddress(address ? address : "");
     if (!a || IsReservedInvalid(a->host)) return 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connectTimeout);
     const AddrList list = Resolve(a->host, a->port, deadline);
     UniqueFd fd;
     for (const addrinfo* ai = list.get(); ai && !fd.valid() && MsLeft(deadline) > 0; ai = ai->ai_next)
-        fd = ConnectOne(ai, deadline);
+        fd = ConnectOne(ai, deadline, lastError_);
     if (!fd.valid()) return 0;
+    lastError_ = 0;
     socket_ = std::move(fd);
     sendTimeoutMs_ = sendTimeout * 1000;
     return 1;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <grp.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 #include "channels/errors.h"
@@ -56,7 +57,12 @@ std::vector<SendResult> SendToAll(const std::vector<Target>& targets, const Comm
     };
     const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), targets.size());
     std::vector<std::thread> pool;
-    for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
+    try {
+        for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had (a process limit, little address space):
+        // those that started, and this one, send to the rest.
+    }
     work();
     for (std::thread& t : pool) t.join();
     return results;

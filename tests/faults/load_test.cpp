@@ -1,7 +1,13 @@
 // The command line's fleet send under load: 1000 loopback printers, every tenth closed.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "cli/fleet.h"
 #include "commands/language.h"
@@ -51,4 +57,79 @@ TEST(FleetLoad, ExactlyTheClosedPrintersFailAndTheOthersGetNineBytes) {
         EXPECT_EQ(failed, 100u);
     }
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+namespace {
+
+// Runs fn in a child process and returns what it wrote, "" when it died.
+std::string InChild(const std::function<std::string()>& fn) {
+    int p[2];
+    if (::pipe(p) != 0) return "(no pipe)";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        const std::string out = fn();
+        const ssize_t n = ::write(p[1], out.data(), out.size());
+        (void)n;
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    const std::string out = ReadFor(p[0], 1 << 16, 30000);
+    ::close(p[0]);
+    int status = 0;
+    if (out.empty()) ::kill(pid, SIGKILL);  // ours, and stuck
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+// "N x message" for each distinct result.
+std::string Tally(const std::vector<cli::SendResult>& results) {
+    std::map<std::string, int> counts;
+    for (const cli::SendResult& r : results) ++counts[r.ok ? "ok" : r.error];
+    std::string out;
+    for (const auto& [message, n] : counts) out += std::to_string(n) + " x " + message + "\n";
+    return out;
+}
+
+std::vector<cli::Target> Refusing(std::size_t n) {
+    LoopbackListener closed(LoopbackListener::Mode::NoListen);  // bound, never listening: refused at once
+    std::vector<cli::Target> targets;
+    for (std::size_t i = 0; i < n; ++i) targets.push_back(cli::NetworkTarget(closed.address()));
+    return targets;
+}
+
+}  // namespace
+
+// With no thread to be had (little address space left), the fleet goes on with
+// what it could start and reports every printer.
+TEST(FleetLoad, NoMoreThreadsStillReportsEveryPrinter) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than this test leaves";
+#endif
+    const std::vector<cli::Target> targets = Refusing(64);
+    const std::string got = InChild([&] {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        long vmKiB = 0;
+        while (status >> key && key != "VmSize:") status.ignore(1 << 10, '\n');
+        status >> vmKiB;
+        // Room for two or three thread stacks of 8 MiB, not for 64.
+        const rlimit tight{static_cast<rlim_t>(vmKiB + 24 * 1024) * 1024, static_cast<rlim_t>(vmKiB + 24 * 1024) * 1024};
+        if (::setrlimit(RLIMIT_AS, &tight) != 0) return std::string("(no limit)");
+        return Tally(cli::SendToAll(targets, LanguageCommand(0), 64));
+    });
+    EXPECT_EQ(got, "64 x Connect error\n");
+}
+
+// With no descriptor left, the printers are not blamed: the machine's own error is.
+TEST(FleetLoad, NoDescriptorLeftSaysSo) {
+    const std::vector<cli::Target> targets = Refusing(8);
+    const std::string got = InChild([&] {
+        const int spare = OpenFdCount();
+        const rlimit none{static_cast<rlim_t>(spare + 3), static_cast<rlim_t>(spare + 3)};
+        for (int i = 0; i < 8; ++i) ::open("/dev/null", O_RDONLY);  // use up what is left
+        if (::setrlimit(RLIMIT_NOFILE, &none) != 0) return std::string("(no limit)");
+        return Tally(cli::SendToAll(targets, LanguageCommand(0), 1));
+    });
+    EXPECT_EQ(got, "8 x Too many open files\n");
 }
