@@ -1,6 +1,7 @@
 #pragma once
 // Our network library: one raw TCP connection to a printer's raw printing port.
 // Like the printer maker's library it keeps one connection as module state.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct NetAddress {
     std::string host;
     int port = kRawPrintPort;
 };
+
+// The longest address text: a 253-character host name, ':' and a port.
+inline constexpr std::size_t kMaxAddressText = 262;
 
 // Reads "host", "host:port", "[v6]", "[v6]:port" or a bare IPv6 address.
 // Returns nothing for an empty, over-long or malformed text.

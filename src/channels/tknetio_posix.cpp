@@ -134,8 +134,7 @@ bool IsAddressText(std::string_view host) {
 }
 
 std::optional<NetAddress> ParseNetAddress(std::string_view text) {
-    constexpr std::size_t kMaxText = 262;  // a 253-character host name, ':' and a port
-    if (text.empty() || text.size() > kMaxText) return std::nullopt;
+    if (text.empty() || text.size() > kMaxAddressText) return std::nullopt;
     for (char c : text)
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return std::nullopt;
     NetAddress a;

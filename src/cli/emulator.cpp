@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <istream>
 #include <memory>
 #include <netdb.h>
 #include <poll.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "base/unique_fd.h"
+#include "cli/printable.h"
 #include "channels/serial_line.h"
 #include "channels/tknetio.h"
 #include "decode/decoder.h"
@@ -67,9 +70,38 @@ std::string ReadConnection(int fd) {
 }  // namespace
 
 void PrintDecoded(const std::string& bytes, const char* prefix, std::FILE* out) {
-    for (const DecodedCommand& c : Decode(bytes))
-        std::fprintf(out, "%s%s  [%s]\n", prefix, c.description.c_str(), HexBytes(c.bytes).c_str());
+    for (const DecodedCommand& c : Decode(bytes)) PrintCommand(c, prefix, out);
     std::fflush(out);
+}
+
+void PrintCommand(const DecodedCommand& c, const char* prefix, std::FILE* out) {
+    std::fprintf(out, "%s%s  [%s]\n", prefix, Printable(c.description).c_str(), HexBytes(c.bytes).c_str());
+}
+
+bool DecodeStream(std::istream& in, std::FILE* out) {
+    // No command is longer than kSettled bytes: one that starts that far before
+    // the end of what has been read cannot change with what follows.
+    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kSettled = 256;
+    std::string buffer;
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        buffer.append(chunk.data(), got);
+        const bool end = got == 0 || !in;
+        const std::vector<DecodedCommand> commands = Decode(buffer);
+        std::size_t at = 0;
+        for (const DecodedCommand& c : commands) {
+            if (!end && at + kSettled > buffer.size()) break;  // may go on in the next chunk
+            PrintCommand(c, "", out);
+            at += c.bytes.size();
+        }
+        buffer.erase(0, std::min(at, buffer.size()));
+        if (std::ferror(out)) return false;
+        if (end) break;
+    }
+    return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out) {

@@ -1,7 +1,10 @@
 #pragma once
 // A printer that reports what it receives, for trying the tool without one.
 #include <cstdio>
+#include <iosfwd>
 #include <string>
+
+#include "decode/decoder.h"
 
 namespace langset::cli {
 
@@ -14,7 +17,13 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out);
 // sender session the line settings it applied and the decoded commands.
 int EmulatePty(int maxSessions, std::FILE* out);
 
-// Prints the decoded commands of bytes, one line each, indented by prefix.
+// Prints the decoded commands of bytes, one line each, indented by prefix,
+// control characters shown escaped.
 void PrintDecoded(const std::string& bytes, const char* prefix, std::FILE* out);
+void PrintCommand(const DecodedCommand& command, const char* prefix, std::FILE* out);
+
+// Decodes a stream of any length as it is read, in bounded memory. Returns
+// false when the output could not be written.
+bool DecodeStream(std::istream& in, std::FILE* out);
 
 }  // namespace langset::cli

@@ -1,6 +1,8 @@
 // langset: the command line. Same commands, checks and messages as the window.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include "cli/emulator.h"
 #include "cli/fleet.h"
 #include "cli/operations.h"
+#include "cli/printable.h"
 #include "cli/targets.h"
 #include "decode/decoder.h"
 #include "discovery/port_discovery.h"
@@ -51,10 +54,17 @@ std::vector<Target> TargetsOf(const TargetOptions& o) {
     return targets;
 }
 
+std::string Json(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
 int Run(const CommandText& bytes, const TargetOptions& o) {
     const std::vector<Target> targets = TargetsOf(o);
     if (o.dryRun) {
-        std::printf("%s\n", HexBytes(bytes).c_str());
+        if (!o.json) {
+            std::printf("%s\n", HexBytes(bytes).c_str());
+            return 0;
+        }
+        for (const Target& t : targets)
+            std::printf("%s\n", Json({{"target", t.label}, {"bytes", HexBytes(bytes)}, {"length", bytes.size()}}).c_str());
         return 0;
     }
     const std::vector<SendResult> results = SendToAll(targets, bytes, o.jobs);
@@ -67,12 +77,13 @@ int Run(const CommandText& bytes, const TargetOptions& o) {
                                 {"ok", r.ok},
                                 {"bytes", r.bytes},
                                 {"error", r.ok ? nlohmann::json(nullptr) : nlohmann::json(r.error)}};
-            std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+            std::printf("%s\n", Json(line).c_str());
         } else if (r.ok) {
-            std::printf("%s: ok, %zu bytes\n", targets[i].label.c_str(), r.bytes);
+            std::printf("%s: ok, %zu bytes\n", Printable(targets[i].label).c_str(), r.bytes);
         } else {
-            std::printf("%s: failed: %s\n", targets[i].label.c_str(), r.error.c_str());
-            std::fprintf(stderr, "langset: %s: %s\n", targets[i].label.c_str(), r.error.c_str());
+            const std::string label = Printable(targets[i].label), error = Printable(r.error);
+            std::printf("%s: failed: %s\n", label.c_str(), error.c_str());
+            std::fprintf(stderr, "langset: %s: %s\n", label.c_str(), error.c_str());
         }
     }
     if (targets.size() > 1) {
@@ -94,29 +105,38 @@ int Ports(bool json) {
         nlohmann::json list = nlohmann::json::array();
         for (const FoundPort& p : ports)
             list.push_back({{"path", p.path}, {"kind", p.kind}, {"vendor", p.vendor}, {"model", p.model}});
-        std::printf("%s\n", list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        std::printf("%s\n", Json(list).c_str());
         return 0;
     }
     if (ports.empty()) std::printf("no serial or printer devices found\n");
     for (const FoundPort& p : ports) {
         std::string what = p.vendor;
         if (!p.model.empty()) what += (what.empty() ? "" : " ") + p.model;
-        std::printf("%-16s %-8s %s\n", p.path.c_str(), p.kind.c_str(), what.c_str());
+        std::printf("%-16s %-8s %s\n", Printable(p.path).c_str(), p.kind.c_str(), Printable(what).c_str());
     }
     return 0;
 }
 
 int DecodeFile(const std::string& file) {
-    std::string bytes;
+    bool written = false;
     if (file.empty() || file == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        written = DecodeStream(std::cin, stdout);
     } else {
         std::ifstream in(file, std::ios::binary);
         if (!in) throw UsageError("cannot read '" + file + "'");
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        written = DecodeStream(in, stdout);
     }
-    PrintDecoded(bytes, "", stdout);
-    return 0;
+    return written ? 0 : 1;  // main reports the output error
+}
+
+// A value of 0 or more, said in a few words.
+std::string NotNegative(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        if (std::stoll(text, &used) >= 0 && used == text.size()) return {};
+    } catch (const std::exception&) {
+    }
+    return "must be 0 or more";
 }
 
 }  // namespace
@@ -162,7 +182,7 @@ int main(int argc, char** argv) {
     auto* ptyOpt = emulate->add_flag("--pty", pty, "open a pseudo-terminal and print its path");
     tcpOpt->excludes(ptyOpt);
     emulate->add_option("--count", count, "stop after this many connections or sessions (0: never)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(NotNegative, "N>=0"));
 
     try {
         app.parse(argc, argv);
@@ -173,30 +193,31 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", e.what());
+        std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", Printable(e.what()).c_str());
         return 2;
     }
 
+    int code = 2;
     try {
-        if (*lang) return Run(LanguageOperation(language), target);
-        if (*set) return Run(SetOperation(setting, value), target);
-        if (*prn) return Run(PrintOperation(print), target);
-        if (*ports) return Ports(portsJson);
-        if (*decode) return DecodeFile(decodeFile);
-        if (*emulate) {
-            if (pty) return EmulatePty(count, stdout);
-            if (!tcp.empty()) return EmulateTcp(tcp, count, stdout);
-            throw UsageError("emulate needs --tcp HOST:PORT or --pty");
-        }
+        if (*lang) code = Run(LanguageOperation(language), target);
+        else if (*set) code = Run(SetOperation(setting, value), target);
+        else if (*prn) code = Run(PrintOperation(print), target);
+        else if (*ports) code = Ports(portsJson);
+        else if (*decode) code = DecodeFile(decodeFile);
+        else if (*emulate && pty) code = EmulatePty(count, stdout);
+        else if (*emulate && !tcp.empty()) code = EmulateTcp(tcp, count, stdout);
+        else if (*emulate) throw UsageError("emulate needs --tcp HOST:PORT or --pty");
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", e.what());
+        std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", Printable(e.what()).c_str());
         return 2;
-    } catch (const ValueError& e) {
-        std::fprintf(stderr, "langset: %s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "langset: %s\n", e.what());
+        std::fprintf(stderr, "langset: %s\n", Printable(e.what()).c_str());
         return 1;
     }
-    return 2;
+    // What was printed must have reached its reader (a full disk, a closed pipe).
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "langset: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return code;
 }

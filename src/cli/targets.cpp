@@ -36,14 +36,42 @@ Target PortTarget(const std::string& port, const std::string& baud, bool examine
 Target NetworkTarget(const std::string& address) { return {address, NetworkPrinter{address}}; }
 
 std::vector<std::string> ReadAddressFile(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw UsageError("cannot read the address file '" + path + "'");
     std::vector<std::string> addresses;
     std::string line;
-    while (std::getline(in, line)) {
+    std::size_t number = 1;
+    std::size_t total = 0;
+    auto fail = [&](const std::string& why) {
+        throw UsageError("the address file '" + path + "', line " + std::to_string(number) + ": " + why);
+    };
+    auto finish = [&] {
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte-order mark
         const std::string text = Trim(line.substr(0, line.find('#')));
+        if (text.size() > kMaxAddressText)
+            fail("the address is longer than " + std::to_string(kMaxAddressText) + " characters");
         if (!text.empty()) addresses.push_back(text);
+        line.clear();
+        ++number;
+    };
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        total += got;
+        if (total > kMaxAddressFileBytes) fail("the file is larger than 16 MiB");
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = buf[i];
+            if (c == '\n') {
+                finish();
+                continue;
+            }
+            if (c == '\0') fail("holds a NUL byte");
+            line += c;
+            if (line.size() > kMaxAddressLine) fail("longer than " + std::to_string(kMaxAddressLine) + " characters");
+        }
     }
+    if (in.bad()) throw UsageError("cannot read the address file '" + path + "'");
+    if (!line.empty()) finish();
     return addresses;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "channels/destination.h"
+#include "channels/tknetio.h"
 
 namespace langset::cli {
 
@@ -20,8 +21,15 @@ Target PortTarget(const std::string& port, const std::string& baud, bool examine
 
 Target NetworkTarget(const std::string& address);
 
-// One address a line; blank lines and # comments skipped. Throws UsageError
-// when the file cannot be read.
+// The address file's bounds: an address text is at most kMaxAddressText
+// characters, a line holds one with blanks and a comment, and no fleet file
+// comes near 16 MiB.
+inline constexpr std::size_t kMaxAddressLine = 1024;
+inline constexpr std::size_t kMaxAddressFileBytes = 16u << 20;
+
+// One address a line; blank lines and # comments skipped, a UTF-8 byte-order
+// mark ignored. Throws UsageError naming the line for a line that is too long
+// or holds a NUL byte, and for a file that cannot be read or is too large.
 std::vector<std::string> ReadAddressFile(const std::string& path);
 
 }  // namespace langset::cli

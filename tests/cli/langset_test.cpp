@@ -10,6 +10,7 @@
 #include "commands/mm_to_dots.h"
 #include "commands/print_commands.h"
 #include "commands/setup_commands.h"
+#include "decode/decoder.h"
 #include "support/devices.h"
 #include "support/hex.h"
 #include "support/process.h"
@@ -213,12 +214,129 @@ TEST(LangsetCli, APrinterDeviceWhoseReaderLeavesIsAWriteErrorNotASignal) {
     ::close(watch);
 }
 
+TEST(LangsetCli, AddressFilesAreBoundedAndReadStrictly) {
+    TempDir dir;
+    auto file = [&](const char* name, const std::string& content) {
+        std::ofstream(dir / name, std::ios::binary) << content;
+        return std::string(dir / name);
+    };
+    std::string sixteen;
+    while (sixteen.size() <= (16u << 20)) sixteen += "127.0.0.1:1\n";
+    const struct {
+        std::string path;
+        const char* message;
+    } refused[] = {
+        {"/dev/zero", "line 1: holds a NUL byte"},
+        {file("nul", std::string("127.0.0.1:1\n127.0.0.1\0evil\n", 27)), "line 2: holds a NUL byte"},
+        {file("long-line", "# " + std::string(2000, 'x') + "\n"), "line 1: longer than 1024 characters"},
+        {file("long-address", "127.0.0.1:1\n\n" + std::string(263, 'a') + "  # too long\n"),
+         "line 3: the address is longer than 262 characters"},
+        {file("huge", sixteen), "the file is larger than 16 MiB"},
+    };
+    for (const auto& r : refused) {
+        const ProcessResult got = Langset({"language", "big5", "--ip-file", r.path});
+        EXPECT_EQ(got.exitCode, 2) << r.path;
+        EXPECT_NE(got.err.find(r.message), std::string::npos) << got.err;
+        EXPECT_EQ(got.out, "");
+    }
+    // A byte-order mark is no part of the first address; CR LF line ends are fine.
+    const ProcessResult bom =
+        Langset({"language", "big5", "--ip-file", file("bom", "\xEF\xBB\xBF" "127.0.0.1:1\r\n::1 # v6\r\n"), "--dry-run",
+                 "--json"});
+    EXPECT_EQ(bom.exitCode, 0) << bom.err;
+    EXPECT_EQ(Lines(bom.out), (std::vector<std::string>{
+                                  R"({"bytes":"1F 1B 1F EE 11 12 13 33 0A","length":9,"target":"127.0.0.1:1"})",
+                                  R"({"bytes":"1F 1B 1F EE 11 12 13 33 0A","length":9,"target":"::1"})",
+                              }));
+}
+
+// Targets, values and messages reach the terminal with their control characters
+// shown, never as escape sequences.
+TEST(LangsetCli, ControlCharactersAreShownEscaped) {
+    const ProcessResult badValue = Langset({"language", "\x1B]0;owned\x07", "--port", "COM1", "--dry-run"});
+    EXPECT_EQ(badValue.exitCode, 2);
+    EXPECT_NE(badValue.err.find("not '\\x1B]0;owned\\x07'"), std::string::npos) << badValue.err;
+    const ProcessResult badTarget = Langset({"language", "big5", "--ip", "\x1B[2J\xC2\x9B\xFF.invalid"});
+    EXPECT_EQ(badTarget.exitCode, 1);
+    EXPECT_EQ(badTarget.out, "\\x1B[2J\\u009B\\xFF.invalid: failed: Connect error\n");
+    for (const std::string& text : {badValue.err, badTarget.out, badTarget.err})
+        for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text;
+    // UTF-8 text stays as it is.
+    const ProcessResult chinese = Langset({"set", "print-start", "十", "--port", "COM1", "--dry-run"});
+    EXPECT_NE(chinese.err.find("'十' is not a valid floating point value"), std::string::npos) << chinese.err;
+}
+
+TEST(LangsetCli, OutputThatCannotBeWrittenIsAnError) {
+    TempDir dir;
+    {
+        std::ofstream(dir / "stream", std::ios::binary) << SampleReceiptCommand();
+    }
+    for (const std::string& command : {std::string(LANGSET_EXE) + " decode " + (dir / "stream"),
+                                       std::string(LANGSET_EXE) + " language big5 --port COM1 --dry-run",
+                                       std::string(LANGSET_EXE) + " ports --json"}) {
+        const ProcessResult r = RunProcess({"/bin/sh", "-c", command + " > /dev/full"});
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_NE(r.err.find("cannot write the output: No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+TEST(LangsetCli, SmallUsageAnswers) {
+    const ProcessResult count = Langset({"emulate", "--tcp", "127.0.0.1:1", "--count", "-1"});
+    EXPECT_EQ(count.exitCode, 2);
+    EXPECT_EQ(Lines(count.err)[0], "langset: --count: must be 0 or more");
+    const ProcessResult json = Langset({"print", "test", "--port", "COM1", "--dry-run", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    const nlohmann::json line = nlohmann::json::parse(json.out);
+    EXPECT_EQ(line["target"], "COM1");
+    EXPECT_EQ(line["length"], 42);
+    EXPECT_EQ(line["bytes"], Hex(PrintTestCommand()));
+}
+
 TEST(LangsetCli, DecodeNamesTheCommandsOfAStream) {
     const ProcessResult r = Langset({"decode"}, LanguageCommand(1) + ShortTearCommand(true) + "\xFF");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
                                 "language Big5, Traditional Chinese (code page 950)  [1F 1B 1F EE 11 12 13 33 0A]",
                                 "short tear function on  [1F 1B 1F FA 11]", "unknown bytes  [FF]"}));
+}
+
+// decode reads a stream chunk by chunk: commands that straddle the chunks come
+// out as they do from the whole stream at once, and memory stays bounded.
+TEST(LangsetCli, DecodeStreamsAnyLengthInBoundedMemory) {
+    TempDir dir;
+    const MmDots d = MmToDots("12.5", ".", kAdjustmentRange);
+    const std::string round = LanguageCommand(0) + SampleReceiptCommand() + PrintStartAdjustCommand(d.low, d.high) +
+                              UserCharCommand() + "plain text " + CutThenPrintCommand() + "\xFF\x1D";
+    std::string stream;
+    while (stream.size() < 300 * 1024) stream += round;
+    stream += PrintStartAdjustCommand(d.low, d.high).substr(0, 6);  // cut short at the end
+    {
+        std::ofstream(dir / "stream", std::ios::binary) << stream;
+    }
+    std::string want;
+    for (const DecodedCommand& c : Decode(stream)) want += c.description + "  [" + Hex(c.bytes) + "]\n";
+    const ProcessResult r = Langset({"decode", dir / "stream"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out == want) << "the streamed decoding differs from the whole one";
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#else
+    {
+        std::ofstream out(dir / "random", std::ios::binary);
+        std::uint32_t x = 12345;
+        for (int i = 0; i < 8 << 20; ++i) {
+            x = x * 1664525u + 1013904223u;
+            out.put(static_cast<char>(x >> 24));
+        }
+    }
+    // 8 MiB of noise in 200 MiB of address space: the whole-stream decoder needed 40 times the input.
+    const ProcessResult capped = RunProcess(
+        {"/bin/sh", "-c", "ulimit -v 204800 && " + std::string(LANGSET_EXE) + " decode " + (dir / "random") + " > /dev/null"},
+        {}, 60000);
+    EXPECT_EQ(capped.exitCode, 0) << capped.err;
+    EXPECT_EQ(capped.err, "");
+#endif
 }
 
 TEST(LangsetCli, EmulatorsReportWhatTheToolSends) {
