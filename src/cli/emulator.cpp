@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <istream>
 #include <memory>
+#include <vector>
 #include <netdb.h>
 #include <poll.h>
 #include <pty.h>
@@ -17,6 +18,7 @@
 
 #include "base/unique_fd.h"
 #include "cli/printable.h"
+#include "channels/deadline.h"
 #include "channels/serial_line.h"
 #include "channels/tknetio.h"
 #include "decode/decoder.h"
@@ -50,21 +52,24 @@ std::string PeerName(const sockaddr_storage& a) {
     return name;
 }
 
-// Reads a connection to its end; a sender that stays silent for 10 s is cut off.
-std::string ReadConnection(int fd) {
-    std::string got;
-    char buf[4096];
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, 10000);
-        if (r < 0 && errno == EINTR && !g_stop) continue;
-        if (r <= 0) break;
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
+// One printer connection of the TCP emulator: what it sent, up to a cap.
+struct Connection {
+    UniqueFd fd;
+    std::string peer;
+    std::string kept;       // the first kConnectionKeep bytes
+    std::size_t total = 0;  // all bytes, kept or not
+    Clock::time_point lastHeard;
+};
+
+constexpr std::size_t kConnectionKeep = 1 << 20;
+constexpr std::size_t kMostConnections = 64;  // more wait in the listen backlog
+
+void Report(const Connection& c, int number, bool cutOff, std::FILE* out) {
+    std::fprintf(out, "connection %d from %s: %zu bytes", number, c.peer.c_str(), c.total);
+    if (c.total > c.kept.size()) std::fprintf(out, " (the first %zu kept)", c.kept.size());
+    if (cutOff) std::fprintf(out, ", cut off after going silent");
+    std::fprintf(out, "\n");
+    PrintDecoded(c.kept, "  ", out);
 }
 
 }  // namespace
@@ -104,10 +109,10 @@ bool DecodeStream(std::istream& in, std::FILE* out) {
     return std::fflush(out) == 0 && !std::ferror(out);
 }
 
-int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out) {
+int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds, std::FILE* out) {
     const auto address = ParseNetAddress(hostPort);
     if (!address) {
-        std::fprintf(stderr, "langset: emulate: '%s' is no HOST:PORT\n", hostPort.c_str());
+        std::fprintf(stderr, "langset: emulate: '%s' is no HOST:PORT\n", Printable(hostPort).c_str());
         return 2;
     }
     addrinfo hints{};
@@ -115,34 +120,77 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out) 
     hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
     addrinfo* found = nullptr;
     if (getaddrinfo(address->host.c_str(), std::to_string(address->port).c_str(), &hints, &found) != 0 || !found) {
-        std::fprintf(stderr, "langset: emulate: cannot resolve '%s'\n", address->host.c_str());
+        std::fprintf(stderr, "langset: emulate: cannot resolve '%s'\n", Printable(address->host).c_str());
         return 1;
     }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-    const UniqueFd owned(::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const UniqueFd owned(::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int server = owned.get();
     const int yes = 1;
     ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (server < 0 || ::bind(server, list->ai_addr, list->ai_addrlen) != 0 || ::listen(server, 64) != 0) {
-        std::fprintf(stderr, "langset: emulate: cannot listen on %s: %s\n", hostPort.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "langset: emulate: cannot listen on %s: %s\n", Printable(hostPort).c_str(),
+                     std::strerror(errno));
         return 1;
     }
     CatchSignals();
-    std::fprintf(out, "listening on %s\n", hostPort.c_str());
+    std::fprintf(out, "listening on %s\n", Printable(hostPort).c_str());
     std::fflush(out);
+
+    // One poll loop serves every connection side by side: a silent or slow
+    // sender holds up nobody, and each is cut off after idleSeconds of silence.
+    const auto idle = std::chrono::seconds(idleSeconds);
+    std::vector<Connection> open;
     int served = 0;
+    auto finish = [&](std::size_t i, bool cutOff) {
+        Report(open[i], ++served, cutOff, out);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    std::vector<char> buf(64 * 1024);
     while (!g_stop && (maxConnections == 0 || served < maxConnections)) {
-        sockaddr_storage peer{};
-        socklen_t len = sizeof peer;
-        const UniqueFd c(::accept4(server, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
-        if (!c.valid()) {
-            if (errno == EINTR) continue;
-            break;
+        const bool accepting = open.size() < kMostConnections &&
+                               (maxConnections == 0 || served + static_cast<int>(open.size()) < maxConnections);
+        std::vector<pollfd> polled;
+        polled.push_back({accepting ? server : -1, POLLIN, 0});
+        Clock::time_point wake = Clock::now() + std::chrono::seconds(1);  // looks at g_stop now and then
+        for (const Connection& c : open) {
+            polled.push_back({c.fd.get(), POLLIN, 0});
+            wake = std::min(wake, c.lastHeard + idle);
         }
-        const std::string got = ReadConnection(c.get());
-        ++served;
-        std::fprintf(out, "connection %d from %s: %zu bytes\n", served, PeerName(peer).c_str(), got.size());
-        PrintDecoded(got, "  ", out);
+        const int r = ::poll(polled.data(), polled.size(), MsLeft(wake));
+        if (r < 0 && errno != EINTR) {
+            std::fprintf(stderr, "langset: emulate: poll failed: %s\n", std::strerror(errno));
+            return 1;
+        }
+        const Clock::time_point now = Clock::now();
+        // Connections first (from the back, so that ending one keeps the others' places).
+        for (std::size_t i = open.size(); i-- > 0;) {
+            if (r > 0 && (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::read(open[i].fd.get(), buf.data(), buf.size());
+                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                if (n <= 0) {
+                    finish(i, false);
+                    continue;
+                }
+                Connection& c = open[i];
+                c.total += static_cast<std::size_t>(n);
+                c.kept.append(buf.data(), std::min(static_cast<std::size_t>(n), kConnectionKeep - c.kept.size()));
+                c.lastHeard = now;
+            } else if (now >= open[i].lastHeard + idle) {
+                finish(i, true);
+            }
+        }
+        if (r > 0 && (polled[0].revents & POLLIN)) {
+            sockaddr_storage peer{};
+            socklen_t len = sizeof peer;
+            UniqueFd c(::accept4(server, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (c.valid()) {
+                open.push_back({std::move(c), PeerName(peer), {}, 0, now});
+            } else if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+                std::fprintf(stderr, "langset: emulate: cannot accept a connection: %s\n", std::strerror(errno));
+                return 1;
+            }
+        }
     }
     return 0;
 }

@@ -8,10 +8,12 @@
 
 namespace langset::cli {
 
-// Listens on host:port and prints, per connection, the decoded commands. Ends
-// after maxConnections connections (0: runs until interrupted). Returns the
-// exit code; errors go to stderr.
-int EmulateTcp(const std::string& hostPort, int maxConnections, std::FILE* out);
+// Listens on host:port and prints, per connection as it ends, the decoded
+// commands. Connections are served side by side; each keeps its first MiB and
+// is cut off after idleSeconds of silence. Ends after maxConnections
+// connections (0: runs until interrupted). Returns the exit code; errors
+// (an accept that fails, too) go to stderr.
+int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds, std::FILE* out);
 
 // Opens a pseudo-terminal pair, prints the device to use as --port, and per
 // sender session the line settings it applied and the decoded commands.

@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     std::string language, setting, value, print, decodeFile, tcp;
     bool portsJson = false, pty = false;
     int count = 0;
+    int idleSeconds = 10;
 
     CLI::App* lang = app.add_subcommand("language", "set the printer's language");
     lang->add_option("LANGUAGE", language, "gb18030 or big5")->required();
@@ -183,6 +184,9 @@ int main(int argc, char** argv) {
     tcpOpt->excludes(ptyOpt);
     emulate->add_option("--count", count, "stop after this many connections or sessions (0: never)")
         ->check(CLI::Validator(NotNegative, "N>=0"));
+    emulate->add_option("--idle", idleSeconds, "cut a TCP connection off after this many silent seconds")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 3600));
 
     try {
         app.parse(argc, argv);
@@ -205,7 +209,7 @@ int main(int argc, char** argv) {
         else if (*ports) code = Ports(portsJson);
         else if (*decode) code = DecodeFile(decodeFile);
         else if (*emulate && pty) code = EmulatePty(count, stdout);
-        else if (*emulate && !tcp.empty()) code = EmulateTcp(tcp, count, stdout);
+        else if (*emulate && !tcp.empty()) code = EmulateTcp(tcp, count, idleSeconds, stdout);
         else if (*emulate) throw UsageError("emulate needs --tcp HOST:PORT or --pty");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", Printable(e.what()).c_str());

@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <nlohmann/json.hpp>
 
+#include "base/unique_fd.h"
 #include "channels/serial_line.h"
 #include "commands/language.h"
 #include "commands/mm_to_dots.h"
@@ -41,6 +42,51 @@ CommandText Mm(CommandText (*compose)(std::uint8_t, std::uint8_t), const char* t
     const MmDots d = MmToDots(text, ".", range);
     return compose(d.low, d.high);
 }
+
+// The TCP emulator on a free loopback port, run (behind launcher, if any) in a
+// thread until it ends.
+class TcpEmulator {
+public:
+    explicit TcpEmulator(const std::vector<std::string>& options, std::vector<std::string> launcher = {}) {
+        {
+            LoopbackListener probe(LoopbackListener::Mode::NoListen);
+            address_ = probe.address();
+        }
+        std::vector<std::string> argv = std::move(launcher);
+        argv.insert(argv.end(), {LANGSET_EXE, "emulate", "--tcp", address_});
+        argv.insert(argv.end(), options.begin(), options.end());
+        thread_ = std::thread([this, argv] { result_ = RunProcess(argv); });
+    }
+    ~TcpEmulator() {
+        if (thread_.joinable()) thread_.join();
+    }
+    const std::string& address() const { return address_; }
+
+    // A connection, once the emulator listens; an invalid descriptor if it never does.
+    UniqueFd Connect() const {
+        const auto colon = address_.rfind(':');
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address_.substr(colon + 1))));
+        for (int i = 0; i < 200; ++i) {
+            UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return UniqueFd();
+    }
+    // What the emulator printed, once it has ended.
+    ProcessResult Wait() {
+        thread_.join();
+        return result_;
+    }
+
+private:
+    std::string address_;
+    std::thread thread_;
+    ProcessResult result_;
+};
 
 }  // namespace
 
@@ -340,25 +386,67 @@ TEST(LangsetCli, DecodeStreamsAnyLengthInBoundedMemory) {
 }
 
 TEST(LangsetCli, EmulatorsReportWhatTheToolSends) {
-    // Over TCP: a free loopback port, then one connection.
-    int port = 0;
-    {
-        LoopbackListener probe(LoopbackListener::Mode::NoListen);
-        port = probe.port();
-    }
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    ProcessResult emulated;
-    std::thread emulator([&] { emulated = Langset({"emulate", "--tcp", address, "--count", "1"}); });
+    TcpEmulator emulator({"--count", "1"});
     ProcessResult sent;
     for (int i = 0; i < 100 && sent.exitCode != 0; ++i) {  // until the emulator listens
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        sent = Langset({"language", "big5", "--ip", address});
+        sent = Langset({"language", "big5", "--ip", emulator.address()});
     }
-    emulator.join();
+    const ProcessResult emulated = emulator.Wait();
     EXPECT_EQ(sent.exitCode, 0) << sent.err;
     EXPECT_EQ(emulated.exitCode, 0) << emulated.err;
     EXPECT_NE(emulated.out.find("9 bytes"), std::string::npos) << emulated.out;
     EXPECT_NE(emulated.out.find("language Big5"), std::string::npos) << emulated.out;
+}
+
+TEST(LangsetCli, TcpEmulatorServesConnectionsSideBySide) {
+    // A silent client first, then a real send: the send is reported at once,
+    // the silent one when its idle limit cuts it off.
+    TcpEmulator emulator({"--count", "2", "--idle", "5"});
+    const UniqueFd silent(emulator.Connect());
+    ASSERT_TRUE(silent.valid());
+    const ProcessResult sent = Langset({"language", "gb18030", "--ip", emulator.address()});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    const ProcessResult emulated = emulator.Wait();
+    EXPECT_EQ(emulated.exitCode, 0) << emulated.err;
+    const std::vector<std::string> lines = Lines(emulated.out);
+    ASSERT_GE(lines.size(), 4u) << emulated.out;
+    EXPECT_EQ(lines[1].rfind("connection 1 from 127.0.0.1:", 0), 0u) << emulated.out;
+    EXPECT_NE(lines[1].find(": 9 bytes"), std::string::npos) << emulated.out;
+    EXPECT_NE(emulated.out.find(": 0 bytes, cut off after going silent"), std::string::npos) << emulated.out;
+}
+
+TEST(LangsetCli, TcpEmulatorKeepsTheFirstMebibyteOfAConnection) {
+    TcpEmulator emulator({"--count", "1"});
+    const std::string flood(3 << 20, '\x1B');
+    {
+        const UniqueFd c(emulator.Connect());
+        ASSERT_TRUE(c.valid());
+        std::size_t at = 0;
+        while (at < flood.size()) {
+            const ssize_t n = ::write(c.get(), flood.data() + at, flood.size() - at);
+            ASSERT_GT(n, 0) << std::strerror(errno);
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    const ProcessResult emulated = emulator.Wait();
+    EXPECT_EQ(emulated.exitCode, 0) << emulated.err;
+    EXPECT_NE(emulated.out.find(": 3145728 bytes (the first 1048576 kept)\n"), std::string::npos)
+        << emulated.out.substr(0, 300);
+}
+
+TEST(LangsetCli, TcpEmulatorReportsAnAcceptThatFails) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs descriptors of its own";
+#endif
+    // Five descriptors: standard ones, the listener, one connection; the second cannot be taken.
+    TcpEmulator emulator({"--idle", "30"}, {"/usr/bin/prlimit", "--nofile=5"});
+    const UniqueFd first(emulator.Connect());
+    const UniqueFd second(emulator.Connect());
+    ASSERT_TRUE(first.valid() && second.valid());
+    const ProcessResult emulated = emulator.Wait();
+    EXPECT_EQ(emulated.exitCode, 1) << emulated.out;
+    EXPECT_EQ(emulated.err, "langset: emulate: cannot accept a connection: Too many open files\n");
 }
 
 TEST(LangsetCli, PtyEmulatorReportsTheLineSettingsTheSenderApplied) {
