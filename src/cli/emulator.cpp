@@ -12,6 +12,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,24 +53,37 @@ std::string PeerName(const sockaddr_storage& a) {
     return name;
 }
 
-// One printer connection of the TCP emulator: what it sent, up to a cap.
+// What one sender sent, up to a cap: the rest is counted, not kept.
+struct Received {
+    static constexpr std::size_t kKeep = 1 << 20;
+    std::string kept;       // the first kKeep bytes
+    std::size_t total = 0;  // all bytes, kept or not
+
+    void Add(const char* bytes, std::size_t n) {
+        total += n;
+        kept.append(bytes, std::min(n, kKeep - kept.size()));
+    }
+    bool empty() const { return total == 0; }
+    // " (the first N kept)" when bytes were dropped, else nothing.
+    std::string KeptNote() const {
+        return total > kept.size() ? " (the first " + std::to_string(kept.size()) + " kept)" : std::string();
+    }
+};
+
+// One printer connection of the TCP emulator.
 struct Connection {
     UniqueFd fd;
     std::string peer;
-    std::string kept;       // the first kConnectionKeep bytes
-    std::size_t total = 0;  // all bytes, kept or not
+    Received got;
     Clock::time_point lastHeard;
 };
 
-constexpr std::size_t kConnectionKeep = 1 << 20;
 constexpr std::size_t kMostConnections = 64;  // more wait in the listen backlog
 
 void Report(const Connection& c, int number, bool cutOff, std::FILE* out) {
-    std::fprintf(out, "connection %d from %s: %zu bytes", number, c.peer.c_str(), c.total);
-    if (c.total > c.kept.size()) std::fprintf(out, " (the first %zu kept)", c.kept.size());
-    if (cutOff) std::fprintf(out, ", cut off after going silent");
-    std::fprintf(out, "\n");
-    PrintDecoded(c.kept, "  ", out);
+    std::fprintf(out, "connection %d from %s: %zu bytes%s%s\n", number, c.peer.c_str(), c.got.total,
+                 c.got.KeptNote().c_str(), cutOff ? ", cut off after going silent" : "");
+    PrintDecoded(c.got.kept, "  ", out);
 }
 
 }  // namespace
@@ -172,10 +186,8 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
                     finish(i, false);
                     continue;
                 }
-                Connection& c = open[i];
-                c.total += static_cast<std::size_t>(n);
-                c.kept.append(buf.data(), std::min(static_cast<std::size_t>(n), kConnectionKeep - c.kept.size()));
-                c.lastHeard = now;
+                open[i].got.Add(buf.data(), static_cast<std::size_t>(n));
+                open[i].lastHeard = now;
             } else if (now >= open[i].lastHeard + idle) {
                 finish(i, true);
             }
@@ -185,7 +197,7 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
             socklen_t len = sizeof peer;
             UniqueFd c(::accept4(server, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (c.valid()) {
-                open.push_back({std::move(c), PeerName(peer), {}, 0, now});
+                open.push_back({std::move(c), PeerName(peer), {}, now});
             } else if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
                 std::fprintf(stderr, "langset: emulate: cannot accept a connection: %s\n", std::strerror(errno));
                 return 1;
@@ -202,46 +214,79 @@ int EmulatePty(int maxSessions, std::FILE* out) {
         std::fprintf(stderr, "langset: emulate: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
-    const UniqueFd owned(masterFd);
-    const int master = masterFd;
-    {
-        const UniqueFd slave(slaveFd);  // the sender opens it; its close ends a session
-        termios t{};
-        ::tcgetattr(slave.get(), &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave.get(), TCSANOW, &t);
+    const UniqueFd master(masterFd);
+    // The emulator keeps the terminal side open itself, so that the master side
+    // never reads as hung up: a poll then sleeps until bytes come. Who opens and
+    // closes the port is told, in order and with none missed, by inotify, so two
+    // senders in quick succession (each with its short probe open) stay apart.
+    const UniqueFd slave(slaveFd);
+    termios t{};
+    ::tcgetattr(slave.get(), &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave.get(), TCSANOW, &t);
+    ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+    const UniqueFd notes(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!notes.valid() || ::inotify_add_watch(notes.get(), name, IN_OPEN | IN_CLOSE) < 0) {
+        std::fprintf(stderr, "langset: emulate: cannot watch %s: %s\n", name, std::strerror(errno));
+        return 1;
     }
     CatchSignals();
     std::fprintf(out, "port: %s\n", name);
     std::fflush(out);
+
     int sessions = 0;
-    std::string got;
+    int openedBySenders = 0;  // descriptors on the port other than ours
+    Received got;
     LineSettings settings;
-    while (!g_stop && (maxSessions == 0 || sessions < maxSessions)) {
-        pollfd p{master, POLLIN, 0};
-        const int r = ::poll(&p, 1, 50);
-        if (r < 0 && errno != EINTR) break;
-        if (r > 0 && (p.revents & POLLIN)) {
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
+    std::vector<char> buf(64 * 1024);
+    // Takes every byte the master side holds. A read that finds nothing first
+    // waits for bytes still on their way from a sender that just closed.
+    auto drain = [&]() -> bool {
+        for (;;) {
+            const ssize_t n = ::read(master.get(), buf.data(), buf.size());
             if (n > 0) {
-                if (got.empty()) ReadLineSettings(master, settings);
-                got.append(buf, static_cast<std::size_t>(n));
+                if (got.empty()) ReadLineSettings(master.get(), settings);  // set before the first byte
+                got.Add(buf.data(), static_cast<std::size_t>(n));
                 continue;
             }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return true;
+            std::fprintf(stderr, "langset: emulate: cannot read %s: %s\n", name,
+                         n == 0 ? "end of file" : std::strerror(errno));
+            return false;
         }
-        const bool senderGone = r > 0 && (p.revents & POLLHUP);
-        if (senderGone && !got.empty()) {
-            ReadLineSettings(master, settings);
-            ++sessions;
-            std::fprintf(out, "session %d: %u baud, %d%c%d, %s, %s, %zu bytes\n", sessions, settings.rate,
-                         settings.dataBits, settings.parity ? 'E' : 'N', settings.stopBits,
-                         settings.rtsCts ? "RTS/CTS" : "no RTS/CTS", settings.raw ? "raw" : "not raw", got.size());
-            PrintDecoded(got, "  ", out);
-            got.clear();
-        } else if (senderGone) {
-            ::usleep(20000);  // nobody has the port open
+    };
+    while (!g_stop && (maxSessions == 0 || sessions < maxSessions)) {
+        pollfd p[2] = {{master.get(), POLLIN, 0}, {notes.get(), POLLIN, 0}};
+        const int r = ::poll(p, 2, 1000);  // wakes now and then to look at g_stop
+        if (r < 0 && errno != EINTR) {
+            std::fprintf(stderr, "langset: emulate: poll failed: %s\n", std::strerror(errno));
+            return 1;
         }
+        if (r <= 0) continue;
+        if ((p[0].revents & POLLIN) && !drain()) return 1;
+        if (!(p[1].revents & POLLIN)) continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(notes.get(), events, sizeof events);
+        if (n <= 0) continue;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->mask & IN_OPEN) ++openedBySenders;
+            if ((e->mask & IN_CLOSE) && openedBySenders > 0) --openedBySenders;
+            if (e->mask & IN_Q_OVERFLOW) openedBySenders = 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+        // A session ends when nobody but the emulator has the port open.
+        if (openedBySenders > 0) continue;
+        if (!drain()) return 1;
+        if (got.empty()) continue;  // a probe that only looked
+        ++sessions;
+        std::fprintf(out, "session %d: %u baud, %d%c%d, %s, %s, %zu bytes%s\n", sessions, settings.rate,
+                     settings.dataBits, settings.parity ? 'E' : 'N', settings.stopBits,
+                     settings.rtsCts ? "RTS/CTS" : "no RTS/CTS", settings.raw ? "raw" : "not raw", got.total,
+                     got.KeptNote().c_str());
+        PrintDecoded(got.kept, "  ", out);
+        got = Received();
     }
     return 0;
 }

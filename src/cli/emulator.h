@@ -16,7 +16,9 @@ namespace langset::cli {
 int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds, std::FILE* out);
 
 // Opens a pseudo-terminal pair, prints the device to use as --port, and per
-// sender session the line settings it applied and the decoded commands.
+// sender session (from the first open of the port to the last close) the line
+// settings it applied and the decoded commands; a session keeps its first MiB.
+// Ends after maxSessions sessions that sent bytes (0: runs until interrupted).
 int EmulatePty(int maxSessions, std::FILE* out);
 
 // Prints the decoded commands of bytes, one line each, indented by prefix,

@@ -449,13 +449,13 @@ TEST(LangsetCli, TcpEmulatorReportsAnAcceptThatFails) {
     EXPECT_EQ(emulated.err, "langset: emulate: cannot accept a connection: Too many open files\n");
 }
 
-TEST(LangsetCli, PtyEmulatorReportsTheLineSettingsTheSenderApplied) {
+TEST(LangsetCli, PtyEmulatorReportsEachSendersSessionAndLineSettings) {
     int out[2];
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
-        ::execl(LANGSET_EXE, LANGSET_EXE, "emulate", "--pty", "--count", "1", static_cast<char*>(nullptr));
+        ::execl(LANGSET_EXE, LANGSET_EXE, "emulate", "--pty", "--count", "2", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -463,9 +463,12 @@ TEST(LangsetCli, PtyEmulatorReportsTheLineSettingsTheSenderApplied) {
     for (int i = 0; i < 50 && text.find('\n') == std::string::npos; ++i) text += ReadFor(out[0], 1, 100);
     ASSERT_EQ(text.rfind("port: /dev/", 0), 0u) << text;
     const std::string path = text.substr(6, text.find('\n') - 6);
-    const ProcessResult sent = Langset({"set", "tear-interval", "3s", "--port", path, "--baud", "115200"});
-    EXPECT_EQ(sent.exitCode, 0) << sent.err;
-    for (int i = 0; i < 100 && text.find("tear") == std::string::npos; ++i) text += ReadFor(out[0], 1 << 16, 50);
+    // Back to back, at two rates: each send opens the port twice (the probe, then the send).
+    const ProcessResult first = Langset({"set", "tear-interval", "3s", "--port", path, "--baud", "115200"});
+    const ProcessResult second = Langset({"language", "big5", "--port", path, "--baud", "9600"});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    for (int i = 0; i < 100 && text.find("Big5") == std::string::npos; ++i) text += ReadFor(out[0], 1 << 16, 50);
     int status = 0;
     for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -474,6 +477,11 @@ TEST(LangsetCli, PtyEmulatorReportsTheLineSettingsTheSenderApplied) {
         ::waitpid(pid, &status, 0);
     }
     ::close(out[0]);
-    EXPECT_NE(text.find("session 1: 115200 baud, 8N1, RTS/CTS, raw, 5 bytes"), std::string::npos) << text;
-    EXPECT_NE(text.find("short tear time interval 3s  [1F 1B 1F F8 16]"), std::string::npos) << text;
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_EQ(lines[1], "session 1: 115200 baud, 8N1, RTS/CTS, raw, 5 bytes");
+    EXPECT_EQ(lines[2], "  short tear time interval 3s  [1F 1B 1F F8 16]");
+    EXPECT_EQ(lines[3], "session 2: 9600 baud, 8N1, RTS/CTS, raw, 9 bytes");
+    EXPECT_EQ(lines[4].rfind("  language Big5", 0), 0u) << text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
 }
