@@ -123,6 +123,11 @@ TEST(FleetLoad, NoMoreThreadsStillReportsEveryPrinter) {
 
 // With no descriptor left, the printers are not blamed: the machine's own error is.
 TEST(FleetLoad, NoDescriptorLeftSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers check an object's type through a pipe of their own, which
+    // a process without descriptors cannot make: they would report a false fault.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     const std::vector<cli::Target> targets = Refusing(8);
     const std::string got = InChild([&] {
         const int spare = OpenFdCount();
