@@ -42,7 +42,11 @@ public:
     unsigned customBaudRate = 9600;
     Timeouts timeouts;
 
+#ifdef _WIN32
+    bool Connected() const { return handle_ != nullptr; }
+#else
     bool Connected() const { return fd_.valid(); }
+#endif
 
     // Opens the device with exclusive access and applies the settings. Does
     // nothing when already open; a failure leaves the port closed.
@@ -65,7 +69,11 @@ private:
 
     std::string port_;  // empty until a send names one: no device has it
     BaudRate baudRate_ = BaudRate::br9600;
+#ifdef _WIN32
+    void* handle_ = nullptr;  // the device's HANDLE; null while closed
+#else
     UniqueFd fd_;
+#endif
 };
 
 }  // namespace langset

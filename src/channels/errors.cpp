@@ -42,6 +42,16 @@ EInOutError EInOutError::FromErrno(int err, std::string path) {
     }
 }
 
+EInOutError EInOutError::FromWinError(int code, std::string path) {
+    switch (code) {
+        case 2: return EInOutError(2, code, std::move(path), "File not found");
+        case 3: return EInOutError(3, code, std::move(path), "Invalid filename");
+        case 4: return EInOutError(4, code, std::move(path), "Too many open files");
+        case 5: return EInOutError(5, code, std::move(path), "File access denied");
+        default: return Numbered(code, code, std::move(path));
+    }
+}
+
 EInOutError EInOutError::SharingViolation(int err, std::string path) {
     return Numbered(kSharingViolation, err, std::move(path));
 }

@@ -29,6 +29,9 @@ class EInOutError : public EDeviceError {
 public:
     // Maps the errno of a failed call on path to its code and message.
     static EInOutError FromErrno(int err, std::string path = {});
+    // Maps a Windows error code (GetLastError) the same way: 2, 3, 4 and 5 have
+    // their texts, any other code reads "I/O error N" with the code itself.
+    static EInOutError FromWinError(int code, std::string path = {});
     // The device is held by another sender.
     static EInOutError SharingViolation(int err, std::string path);
     // The path names something a printer cannot be (kind: "a block device" ...).

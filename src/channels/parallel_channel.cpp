@@ -31,7 +31,7 @@ void ParallelChannel(const std::string& path, const CommandText& bytes, DeviceFi
 }
 
 void ParallelChannel(const std::string& path, const CommandText& bytes, const Timeouts& limits) {
-    PosixDeviceFile file;
+    SystemDeviceFile file;
     ParallelChannel(path, bytes, file, limits);
 }
 

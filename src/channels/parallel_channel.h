@@ -27,6 +27,22 @@ public:
     virtual void Close() = 0;
 };
 
+#ifdef _WIN32
+// The Windows device file used for real sends: CreateFileA on the name as
+// given ("LPT1"), never creating a file.
+class Win32DeviceFile : public DeviceFile {
+public:
+    ~Win32DeviceFile() override;
+    void Open(const std::string& path) override;
+    std::size_t Write(const char* data, std::size_t size, Clock::time_point deadline) override;
+    void Close() override;
+
+private:
+    void* handle_ = nullptr;  // the HANDLE; null while closed
+    std::string path_;
+};
+using SystemDeviceFile = Win32DeviceFile;
+#else
 // The POSIX device file used for real sends.
 class PosixDeviceFile : public DeviceFile {
 public:
@@ -44,6 +60,8 @@ private:
     UniqueFd fd_;
     std::string path_;
 };
+using SystemDeviceFile = PosixDeviceFile;
+#endif
 
 inline constexpr std::size_t kParallelBufferSize = 128;
 

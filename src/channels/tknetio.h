@@ -58,7 +58,11 @@ public:
     int Close(int waitMs = kCloseWaitMs);
 
 private:
+#ifdef _WIN32
+    unsigned long long socket_ = ~0ULL;  // the SOCKET; INVALID_SOCKET while closed
+#else
     UniqueFd socket_;
+#endif
     int lastError_ = 0;
     int sendTimeoutMs_ = NetworkLimits{}.sendSeconds * 1000;
 };

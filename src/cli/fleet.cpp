@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
-#include <system_error>
+#endif
 #include <thread>
 
 #include "channels/errors.h"
@@ -17,6 +19,10 @@ namespace {
 
 // What fixes a refused device: membership of the group that owns it.
 std::string AccessHint(const std::string& path) {
+#ifdef _WIN32
+    (void)path;  // Windows grants a port to whoever opens it first
+    return {};
+#else
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
     group entry{};
@@ -27,6 +33,7 @@ std::string AccessHint(const std::string& path) {
     const std::string name = g->gr_name;
     return "; " + path + " belongs to the group '" + name + "': join it with 'sudo usermod -aG " + name +
            " $USER', then log in again";
+#endif
 }
 
 SendResult SendOne(const Target& target, const CommandText& bytes, const NetworkLimits& limits) {

@@ -8,6 +8,11 @@
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "cli/emulator.h"
 #include "cli/fleet.h"
@@ -142,9 +147,15 @@ std::string NotNegative(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Results and messages are UTF-8; decode reads its bytes unchanged.
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+#else
     // A printer device or a pipe whose reader left must fail as a write error
     // ("I/O error 32"), not end the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     CLI::App app{"Sets the character-set language of 80 mm thermal receipt printers and sends their service commands.",
                  "langset"};
     app.set_version_flag("--version", "langset " LANGSET_VERSION);
@@ -208,7 +219,11 @@ int main(int argc, char** argv) {
         else if (*prn) code = Run(PrintOperation(print), target);
         else if (*ports) code = Ports(portsJson);
         else if (*decode) code = DecodeFile(decodeFile);
+#ifdef _WIN32
+        else if (*emulate && pty) throw UsageError("emulate --pty is not available on Windows; use --tcp HOST:PORT");
+#else
         else if (*emulate && pty) code = EmulatePty(count, stdout);
+#endif
         else if (*emulate && !tcp.empty()) code = EmulateTcp(tcp, count, idleSeconds, stdout);
         else if (*emulate) throw UsageError("emulate needs --tcp HOST:PORT or --pty");
     } catch (const UsageError& e) {

@@ -22,15 +22,17 @@ std::string Trim(const std::string& s) {
 
 Target PortTarget(const std::string& port, const std::string& baud, bool examine) {
     const PortNames names = PortNames::Default();
-    for (const char* name : {"LPT1", "LPT2"})
-        if (EqualIgnoringAsciiCase(port, name)) return {port, PrinterDevice{names.Resolve(port)}};
-    for (const char* name : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"})
-        if (EqualIgnoringAsciiCase(port, name)) return {port, SerialPort{names.Resolve(port), baud}};
+    if (IsParallelPortName(port)) return {port, PrinterDevice{names.Resolve(port)}};
+    if (IsSerialPortName(port)) return {port, SerialPort{names.Resolve(port), baud}};
     if (IsDevicePath(port)) {
         if (examine && KindOfDevice(port) == DeviceKind::Terminal) return {port, SerialPort{port, baud}};
         return {port, PrinterDevice{port}};
     }
+#ifdef _WIN32
+    throw UsageError("--port takes LPT1 ... LPT3, COM1 ... COM256 or a device path such as \\\\.\\COM10, not '" + port + "'");
+#else
     throw UsageError("--port takes LPT1, LPT2, COM1 ... COM6 or a device path such as /dev/ttyUSB0, not '" + port + "'");
+#endif
 }
 
 Target NetworkTarget(const std::string& address) { return {address, NetworkPrinter{address}}; }

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <iconv.h>
 
 #include "base/exception.h"
+#include "decode/gbk_text.h"
 
 namespace langset {
 
@@ -19,41 +19,6 @@ unsigned Byte(std::string_view s, std::size_t i) { return static_cast<unsigned c
 std::string Mm(unsigned low, unsigned high) {
     const unsigned dots = low | (high << 8);
     return Format("%u dots (%g mm)", dots, dots / 8.0);
-}
-
-// One GBK to UTF-8 converter per thread, opened once: a stream may hold many text runs.
-class GbkDecoder {
-public:
-    GbkDecoder() : cd_(iconv_open("UTF-8", "GBK")) {}
-    ~GbkDecoder() {
-        if (ok()) iconv_close(cd_);
-    }
-    GbkDecoder(const GbkDecoder&) = delete;
-    GbkDecoder& operator=(const GbkDecoder&) = delete;
-
-    // GBK to UTF-8; false when the bytes are no valid GBK.
-    bool Convert(std::string_view gbk, std::string& out) {
-        if (!ok()) return false;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-        std::string in(gbk);
-        out.assign(in.size() * 3 + 4, '\0');
-        char* ip = in.data();
-        char* op = out.data();
-        std::size_t il = in.size(), ol = out.size();
-        const std::size_t rc = iconv(cd_, &ip, &il, &op, &ol);
-        if (rc == static_cast<std::size_t>(-1) || il != 0) return false;
-        out.resize(out.size() - ol);
-        return true;
-    }
-
-private:
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
-    iconv_t cd_;
-};
-
-bool GbkToUtf8(std::string_view gbk, std::string& out) {
-    thread_local GbkDecoder decoder;
-    return decoder.Convert(gbk, out);
 }
 
 const char* TearInterval(unsigned p) {

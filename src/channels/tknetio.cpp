@@ -1,0 +1,128 @@
+// Address texts and name lookups of the network library, the same on every system.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "base/ascii_case.h"
+#include "channels/name_lookup.h"
+#include "channels/tknetio.h"
+
+namespace langset {
+
+namespace {
+
+TKNetConnection g_connection;
+
+bool IsPortText(std::string_view s) {
+    if (s.empty() || s.size() > 5) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    const int port = std::stoi(std::string(s));
+    return port >= 1 && port <= 65535;
+}
+
+AddrList NoAddresses() { return AddrList(nullptr, &::freeaddrinfo); }
+
+// A name lookup that the caller stops waiting for at the deadline. getaddrinfo()
+// itself cannot be bounded, so it runs on a thread of its own; one that
+// outlives its caller frees its own answer.
+AddrList LookUpWithin(const std::string& host, const std::string& port, Clock::time_point deadline) {
+    struct Lookup {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool abandoned = false;
+        addrinfo* list = nullptr;
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* list = nullptr;
+            if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) list = nullptr;
+            const std::lock_guard<std::mutex> lock(lookup->m);
+            if (lookup->abandoned) {
+                if (list) ::freeaddrinfo(list);
+            } else {
+                lookup->list = list;
+            }
+            lookup->done = true;
+            lookup->cv.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return NoAddresses();  // no thread to be had: as good as no answer
+    }
+    std::unique_lock<std::mutex> lock(lookup->m);
+    if (!lookup->cv.wait_until(lock, deadline, [&] { return lookup->done; })) {
+        lookup->abandoned = true;
+        return NoAddresses();
+    }
+    return AddrList(std::exchange(lookup->list, nullptr), &::freeaddrinfo);
+}
+
+}  // namespace
+
+AddrList ResolveWithin(const std::string& host, int port, Clock::time_point deadline) {
+    const std::string service = std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) == 0) return AddrList(list, &::freeaddrinfo);
+    if (IsAddressText(host)) return NoAddresses();  // a mistyped address, such as 192.168.1.1000
+    return LookUpWithin(host, service, deadline);
+}
+
+bool IsReservedInvalid(std::string_view host) {
+    std::string h = AsciiUpper(host);
+    if (!h.empty() && h.back() == '.') h.pop_back();
+    return h == "INVALID" || (h.size() > 8 && h.compare(h.size() - 8, 8, ".INVALID") == 0);
+}
+
+bool IsAddressText(std::string_view host) {
+    if (host.find(':') != std::string_view::npos) return true;
+    return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+std::optional<NetAddress> ParseNetAddress(std::string_view text) {
+    if (text.empty() || text.size() > kMaxAddressText) return std::nullopt;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return std::nullopt;
+    NetAddress a;
+    std::string_view port;
+    if (text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        a.host = std::string(text.substr(1, close - 1));
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return std::nullopt;
+            port = rest.substr(1);
+            if (!IsPortText(port)) return std::nullopt;
+        }
+    } else if (const std::size_t colon = text.find(':'); colon != std::string_view::npos &&
+                                                          text.find(':', colon + 1) == std::string_view::npos) {
+        a.host = std::string(text.substr(0, colon));
+        port = text.substr(colon + 1);
+        if (!IsPortText(port)) return std::nullopt;
+    } else {
+        a.host = std::string(text);  // a name, an IPv4 address or a bare IPv6 address
+    }
+    if (a.host.empty() || a.host.find_first_of("[]/") != std::string::npos) return std::nullopt;
+    if (!port.empty()) a.port = std::stoi(std::string(port));
+    return a;
+}
+
+int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {
+    return g_connection.Open(address, connectTimeout, sendTimeout);
+}
+
+int TKNetSend(const char* data, int length) { return g_connection.Send(data, length); }
+
+int TKNetClose(int waitMs) { return g_connection.Close(waitMs); }
+
+}  // namespace langset
