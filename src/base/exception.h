@@ -24,6 +24,10 @@ public:
 };
 
 // Formats printf-style into a std::string.
+#ifdef __MINGW32__
+std::string Format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));  // MinGW's C99 printf
+#else
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 }  // namespace langset

@@ -15,6 +15,10 @@ constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURG
 
 int LastError() { return static_cast<int>(::GetLastError()); }
 
+// A port without modem lines to read is no failure: virtual COM ports (and
+// Wine's pseudo-terminals) answer ERROR_NOT_SUPPORTED or ERROR_INVALID_FUNCTION.
+bool NoModemLines(DWORD err) { return err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION; }
+
 // The whole line set-up: rate, 8N1, raw, CTS flow control of output, RTS
 // handshake with limits of a quarter of the receive queue, DTR off, no DSR,
 // no XON/XOFF, nothing replaced or dropped.
@@ -93,7 +97,8 @@ void TComPort::Open() {
     t.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.writeTotalConstant);
     if (!::SetCommTimeouts(h, &t)) FailAndClose(EComPort(CE_SetTimeoutsFailed, LastError(), port_));
     DWORD lines = 0;
-    if (!::GetCommModemStatus(h, &lines)) FailAndClose(EComPort(CE_GetModemStatusFailed, LastError(), port_));
+    if (!::GetCommModemStatus(h, &lines) && !NoModemLines(::GetLastError()))
+        FailAndClose(EComPort(CE_GetModemStatusFailed, LastError(), port_));
 }
 
 std::size_t TComPort::Write(const char* data, std::size_t size) {

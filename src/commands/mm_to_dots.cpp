@@ -23,10 +23,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // strtod depends on the process locale (the window sets it from the user's
 // environment), so the normalised text is always read in the C locale.
 double StrtodC(const std::string& s, bool& outOfRange) {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+#ifdef _WIN32
+    static const _locale_t c = _create_locale(LC_ALL, "C");
+    errno = 0;
+    char* end = nullptr;
+    const double v = _strtod_l(s.c_str(), &end, c);
+#else
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     errno = 0;
     char* end = nullptr;
     const double v = strtod_l(s.c_str(), &end, c);
+#endif
     outOfRange = errno == ERANGE && std::isinf(v);
     return v;
 }
