@@ -16,5 +16,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Each .exe runs alone, from a USB stick: no libstdc++, libgcc or winpthread DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Tests run the programs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# No CMAKE_CROSSCOMPILING_EMULATOR: CMake would then start Wine itself, outside
+# the sandbox that keeps it away from the machine's ports (tests/support/wine-sandbox).

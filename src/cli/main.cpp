@@ -38,7 +38,11 @@ struct TargetOptions {
 };
 
 void AddTargetOptions(CLI::App* sub, TargetOptions& o) {
+#ifdef _WIN32
+    sub->add_option("--port", o.port, "LPT1..LPT3, COM1..COM256 (any letter case) or a device path");
+#else
     sub->add_option("--port", o.port, "LPT1, LPT2, COM1..COM6 (any letter case) or a device path");
+#endif
     sub->add_option("--baud", o.baud, "baud rate text for a serial port")->capture_default_str();
     sub->add_option("--ip", o.ips, "printer address, ADDRESS[:PORT]; repeat for several");
     sub->add_option("--ip-file", o.ipFile, "file with one printer address a line (# comments)");
