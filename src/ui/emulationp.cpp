@@ -11,16 +11,17 @@ namespace langset {
 
 namespace {
 
-// Pixel sizes of the design, which a form file cannot state: 13 px throughout,
-// but for the address box and the cut-position box.
+// Pixel sizes of the design: the form's "pixelSize" (13), or a control's own
+// (the address box, the cut-position box). Qt's form font has point sizes only.
 void ApplyPixelSizes(QWidget* form) {
+    const int formSize = form->property("pixelSize").toInt();
     QFont f = form->font();
-    f.setPixelSize(13);
+    f.setPixelSize(formSize);
     form->setFont(f);
     for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         QFont wf = w->font();
-        const QString& name = w->objectName();
-        wf.setPixelSize(name == u"ipe" ? 16 : name == u"Edit2" ? 11 : 13);
+        const QVariant own = w->property("pixelSize");
+        wf.setPixelSize(own.isValid() ? own.toInt() : formSize);
         w->setFont(wf);
     }
 }

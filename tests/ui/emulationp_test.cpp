@@ -15,6 +15,7 @@
 #include "commands/language.h"
 #include "commands/print_commands.h"
 #include "support/devices.h"
+#include "ui_win32/design_table.h"
 #include "support/hex.h"
 #include "ui/message_boxes.h"
 #include "ui/prefix_combo_box.h"
@@ -88,6 +89,78 @@ class EmulationpTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The Win32 window is built from a table generated from the same form: every
+    // control of the Qt window is in it, with the same values.
+    void theWin32DesignTableHoldsEveryControlWithItsValues() {
+        Fixture f;
+        QCOMPARE(QString::fromUtf8(design::kTitle), f.form->windowTitle());
+        QCOMPARE(QPoint(design::kLeft, design::kTop), f.form->pos());
+        QCOMPARE(QSize(design::kClientWidth, design::kClientHeight), f.form->size());
+        QCOMPARE(QString::fromUtf8(design::kFontFamily), f.form->font().family());
+        QCOMPARE(design::kFontPixelSize, f.form->font().pixelSize());
+        QStringList inTable;
+        for (const design::Control& c : design::kControls) {
+            const QString name = QString::fromUtf8(c.name);
+            inTable << name;
+            QWidget* w = f.get<QWidget>(c.name);
+            QCOMPARE(QRect(c.x, c.y, c.width, c.height), w->geometry());
+            QCOMPARE(QString::fromUtf8(c.family), w->font().family());
+            QCOMPARE(c.bold, w->font().bold());
+            QCOMPARE(c.pixelSize, w->font().pixelSize());
+            QCOMPARE(c.visible, w->isVisibleTo(f.form.get()));
+            QPalette::ColorRole role = QPalette::WindowText;
+            switch (c.kind) {
+                case design::Kind::Label:
+                    QCOMPARE(QString::fromUtf8(c.text), qobject_cast<QLabel*>(w)->text());
+                    break;
+                case design::Kind::Button:
+                    QCOMPARE(QString::fromUtf8(c.text), qobject_cast<QPushButton*>(w)->text());
+                    role = QPalette::ButtonText;
+                    break;
+                case design::Kind::Edit:
+                    QCOMPARE(QString::fromUtf8(c.text), qobject_cast<QLineEdit*>(w)->text());
+                    role = QPalette::Text;
+                    break;
+                case design::Kind::ComboBox: {
+                    auto* box = qobject_cast<QComboBox*>(w);
+                    QVERIFY2(box && box->isEditable(), c.name);
+                    QVERIFY(box->count() >= c.itemCount);  // dk lists the devices found after its own items
+                    for (int i = 0; i < c.itemCount; ++i) QCOMPARE(QString::fromUtf8(c.items[i]), box->itemText(i));
+                    QCOMPARE(c.currentIndex, box->currentIndex());
+                    QCOMPARE(c.maxVisibleItems, box->maxVisibleItems());
+                    role = QPalette::Text;
+                    break;
+                }
+            }
+            const QColor colour = w->palette().color(role);
+            if (c.textColour >= 0)
+                QCOMPARE(QColor(QRgb(c.textColour)), colour);
+            else
+                QCOMPARE(colour, QApplication::palette(w).color(role));
+        }
+        QStringList onForm;
+        for (QWidget* w : f.form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) onForm << w->objectName();
+        inTable.sort();
+        onForm.sort();
+        QCOMPARE(inTable, onForm);
+        // The tab order: the focus chain from dk meets the table's controls in its order.
+        std::vector<const design::Control*> ordered;
+        for (const design::Control& c : design::kControls)
+            if (c.tabOrder >= 0) ordered.push_back(&c);
+        std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+        QStringList chain;
+        QWidget* w = f.get<QWidget>("dk");
+        for (std::size_t i = 0; i < 200 && chain.size() < static_cast<qsizetype>(ordered.size()); ++i) {
+            if (w->parentWidget() == f.form.get() && inTable.contains(w->objectName()) &&
+                !chain.contains(w->objectName()))
+                chain << w->objectName();
+            w = w->nextInFocusChain();
+        }
+        QStringList expected;
+        for (const design::Control* c : ordered) expected << QString::fromUtf8(c->name);
+        QCOMPARE(chain, expected);
+    }
+
     void opensWithTheDesignValues() {
         Fixture f;
         QCOMPARE(f.form->windowTitle(), QStringLiteral("80mm Thermal Printer's Language set program V1.0"));
