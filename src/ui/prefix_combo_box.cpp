@@ -4,6 +4,8 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
+#include "form/list_typing.h"
+
 namespace langset {
 
 namespace {
@@ -50,15 +52,16 @@ void PrefixComboBox::onTextEdited(const QString& text) {
         select(-1, text);
         return;
     }
-    for (int i = 0; i < count(); ++i) {
-        const QString item = itemText(i);
-        if (item.startsWith(text, Qt::CaseInsensitive)) {
-            select(i, text + item.mid(text.size()));
-            lineEdit()->setSelection(static_cast<int>(text.size()), static_cast<int>(item.size() - text.size()));
-            return;
-        }
+    std::vector<std::string> items;
+    for (int i = 0; i < count(); ++i) items.push_back(itemText(i).toStdString());
+    const int i = FirstItemBeginningWith(items, text.toStdString());
+    if (i < 0) {
+        select(-1, text);
+        return;
     }
-    select(-1, text);
+    const QString item = itemText(i);
+    select(i, text + item.mid(text.size()));
+    lineEdit()->setSelection(static_cast<int>(text.size()), static_cast<int>(item.size() - text.size()));
 }
 
 void PrefixComboBox::select(int index, const QString& text) {
