@@ -119,7 +119,15 @@ std::size_t TComPort::Write(const char* data, std::size_t size) {
 
 void TComPort::Close() {
     if (!Connected()) return;
-    const int err = ::PurgeComm(handle_, kPurgeAll) ? 0 : LastError();
+    // Received bytes are always discarded. Output is discarded only while the
+    // driver still holds some: a finished write has nothing left, and where a
+    // pseudo-terminal stands behind the port (Wine) an output purge would drop
+    // bytes already handed to the far end.
+    COMSTAT status{};
+    DWORD errors = 0;
+    const bool queued = !::ClearCommError(handle_, &errors, &status) || status.cbOutQue > 0;
+    const DWORD purge = queued ? kPurgeAll : PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR;
+    const int err = ::PurgeComm(handle_, purge) ? 0 : LastError();
     CloseDevice();
     if (err != 0) throw EComPort(CE_PurgeFailed, err, port_);
 }
