@@ -130,7 +130,7 @@ void TForm1::CreateControls() {
         int height = Scaled(c.height);
         switch (c.kind) {
             case design::Kind::Label:
-                style |= SS_LEFT | SS_NOPREFIX;
+                style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // a text too long is cut, never wrapped away
                 break;
             case design::Kind::Edit:
                 cls = L"EDIT";
