@@ -222,11 +222,14 @@ void TForm1::DrawButton(const DRAWITEMSTRUCT& item) {
     const bool pushed = item.itemState & ODS_SELECTED;
     ::DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0u));
     const std::wstring text = WindowText(item.hwndItem);
+    const HGDIOBJ font = ::SelectObject(
+        item.hDC, reinterpret_cast<HGDIOBJ>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
     const auto it = colours_.find(item.hwndItem);
     ::SetTextColor(item.hDC, it != colours_.end() ? it->second : ::GetSysColor(COLOR_BTNTEXT));
     ::SetBkMode(item.hDC, TRANSPARENT);
     if (pushed) ::OffsetRect(&r, 1, 1);
     ::DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SelectObject(item.hDC, font);
     if (item.itemState & ODS_FOCUS) {
         RECT focus = item.rcItem;
         ::InflateRect(&focus, -4, -4);
