@@ -296,10 +296,13 @@ void TForm1::Typed(HWND combo, bool deleted) {
 bool TForm1::TranslateKeys(MSG& msg) {
     if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
         // Enter clicks only the button that has the focus; Esc clicks nothing.
+        // An open list takes both itself: Enter chooses the highlighted item.
         HWND focus = ::GetFocus();
+        HWND parent = ::GetParent(focus);
+        if (parent && parent != hwnd_ && ::SendMessageW(parent, CB_GETDROPPEDSTATE, 0, 0)) return false;
         wchar_t cls[16] = {};
         ::GetClassNameW(focus, cls, 16);
-        if (msg.wParam == VK_RETURN && ::GetParent(focus) == hwnd_ && std::wstring_view(cls) == L"Button")
+        if (msg.wParam == VK_RETURN && parent == hwnd_ && std::wstring_view(cls) == L"Button")
             ::SendMessageW(focus, BM_CLICK, 0, 0);
         return true;
     }
