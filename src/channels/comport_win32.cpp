@@ -126,7 +126,8 @@ void TComPort::Close() {
     COMSTAT status{};
     DWORD errors = 0;
     const bool queued = !::ClearCommError(handle_, &errors, &status) || status.cbOutQue > 0;
-    const DWORD purge = queued ? kPurgeAll : PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR;
+    // (Wine carries out an abort of output as an output purge too.)
+    const DWORD purge = queued ? kPurgeAll : PURGE_RXABORT | PURGE_RXCLEAR;
     const int err = ::PurgeComm(handle_, purge) ? 0 : LastError();
     CloseDevice();
     if (err != 0) throw EComPort(CE_PurgeFailed, err, port_);
