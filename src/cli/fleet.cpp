@@ -10,6 +10,7 @@
 #endif
 #include <thread>
 
+#include "channels/deadline.h"
 #include "channels/errors.h"
 #include "channels/send_command.h"
 
@@ -55,24 +56,39 @@ SendResult SendOne(const Target& target, const CommandText& bytes, const Network
 
 }  // namespace
 
+std::vector<SendResult> SendToAll(const std::vector<Target>& targets, const CommandText& bytes,
+                                  const FleetLimits& limits, const ResultSink& each) {
+    std::vector<SendResult> results(targets.size());
+    std::vector<std::string> addresses;
+    std::vector<std::size_t> where;  // the target of each address
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (const auto* n = std::get_if<NetworkPrinter>(&targets[i].destination)) {
+            addresses.push_back(n->address);
+            where.push_back(i);
+            continue;
+        }
+        const auto started = Clock::now();
+        results[i] = SendOne(targets[i], bytes, limits.network);
+        results[i].took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        if (each) each(i, results[i]);
+    }
+    SendToPrinters(addresses, bytes, limits, [&](std::size_t k, const FleetResult& r) {
+        SendResult& out = results[where[k]];
+        out.ok = r.ok;
+        out.bytes = r.bytes;
+        out.error = r.error;
+        out.took = r.took;
+        if (each) each(where[k], out);
+    });
+    return results;
+}
+
 std::vector<SendResult> SendToAll(const std::vector<Target>& targets, const CommandText& bytes, int jobs,
                                   const NetworkLimits& limits) {
-    std::vector<SendResult> results(targets.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < targets.size(); i = next++) results[i] = SendOne(targets[i], bytes, limits);
-    };
-    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), targets.size());
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had (a process limit, little address space):
-        // those that started, and this one, send to the rest.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    return results;
+    FleetLimits fleet;
+    fleet.network = limits;
+    fleet.jobs = jobs;
+    return SendToAll(targets, bytes, fleet);
 }
 
 }  // namespace langset::cli
