@@ -8,12 +8,16 @@
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <variant>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
+#include "channels/deadline.h"
 #include "cli/emulator.h"
 #include "cli/fleet.h"
 #include "cli/operations.h"
@@ -34,7 +38,10 @@ struct TargetOptions {
     std::string ipFile;
     bool dryRun = false;
     bool json = false;
-    int jobs = 32;
+    int jobs = 0;
+    double timeoutSeconds = 0;
+    int retries = 0;
+    std::string failedTo;
 };
 
 void AddTargetOptions(CLI::App* sub, TargetOptions& o) {
@@ -48,7 +55,13 @@ void AddTargetOptions(CLI::App* sub, TargetOptions& o) {
     sub->add_option("--ip-file", o.ipFile, "file with one printer address a line (# comments)");
     sub->add_flag("--dry-run", o.dryRun, "print the bytes instead of sending them");
     sub->add_flag("--json", o.json, "one JSON object per target");
-    sub->add_option("--jobs", o.jobs, "network sends at once")->capture_default_str()->check(CLI::Range(1, 1024));
+    sub->add_option("--jobs", o.jobs, "network sends at once at most (0: as many as the machine allows)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1 << 20));
+    sub->add_option("--timeout", o.timeoutSeconds, "seconds one printer's whole send may take (0: the usual limits)")
+        ->check(CLI::Range(0.0, 3600.0));
+    sub->add_option("--retry", o.retries, "try a failed connection again this many times")->check(CLI::Range(0, 100));
+    sub->add_option("--failed-to", o.failedTo, "write the printers that failed to FILE, in --ip-file form");
 }
 
 std::vector<Target> TargetsOf(const TargetOptions& o) {
@@ -58,12 +71,72 @@ std::vector<Target> TargetsOf(const TargetOptions& o) {
     if (!o.port.empty()) targets.push_back(PortTarget(o.port, o.baud, !o.dryRun));
     for (const std::string& ip : o.ips) targets.push_back(NetworkTarget(ip));
     if (!o.ipFile.empty())
-        for (const std::string& ip : ReadAddressFile(o.ipFile)) targets.push_back(NetworkTarget(ip));
+        for (const AddressLine& a : ReadAddressFile(o.ipFile)) {
+            targets.push_back(NetworkTarget(a.address));
+            targets.back().line = a.line;
+        }
     if (targets.empty()) throw UsageError("the address file names no printer");
     return targets;
 }
 
 std::string Json(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+nlohmann::json ResultJson(const Target& t, const SendResult& r) {
+    return {{"target", t.label},
+            {"line", t.line > 0 ? nlohmann::json(t.line) : nlohmann::json(nullptr)},
+            {"ok", r.ok},
+            {"bytes", r.bytes},
+            {"error", r.ok ? nlohmann::json(nullptr) : nlohmann::json(r.error)},
+            {"ms", r.took.count()}};
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// A fleet's progress on a terminal: done/total, failed, rate and time left,
+// redrawn at most ten times a second on one line of standard error.
+class Progress {
+public:
+    Progress(std::size_t total, bool shown) : total_(total), shown_(shown), started_(Clock::now()) {}
+    void Done(bool ok) {
+        ++done_;
+        if (!ok) ++failed_;
+        if (!shown_) return;
+        const auto now = Clock::now();
+        if (now - drawn_ < std::chrono::milliseconds(100) && done_ < total_) return;
+        drawn_ = now;
+        const double seconds = std::chrono::duration<double>(now - started_).count();
+        const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
+        const double left = rate > 0 ? static_cast<double>(total_ - done_) / rate : 0;
+        std::fprintf(stderr, "\r%zu/%zu done, %zu failed, %.0f/s, %.1f s left   ", done_, total_, failed_, rate, left);
+        std::fflush(stderr);
+    }
+    void Clear() {
+        if (shown_ && done_ > 0) std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+private:
+    std::size_t total_, done_ = 0, failed_ = 0;
+    bool shown_;
+    Clock::time_point started_, drawn_{};
+};
+
+// The printers that failed, in --ip-file form, for a run of just those.
+void WriteFailed(const std::string& path, const std::vector<Target>& targets, const std::vector<SendResult>& results) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) throw std::runtime_error("cannot write '" + path + "': " + std::strerror(errno));
+    std::fprintf(f, "# the printers that did not take the command\n");
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (!results[i].ok && std::holds_alternative<NetworkPrinter>(targets[i].destination))
+            std::fprintf(f, "%s\n", targets[i].label.c_str());
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write '" + path + "': " + std::strerror(errno));
+}
 
 int Run(const CommandText& bytes, const TargetOptions& o) {
     const std::vector<Target> targets = TargetsOf(o);
@@ -76,18 +149,24 @@ int Run(const CommandText& bytes, const TargetOptions& o) {
             std::printf("%s\n", Json({{"target", t.label}, {"bytes", HexBytes(bytes)}, {"length", bytes.size()}}).c_str());
         return 0;
     }
-    const std::vector<SendResult> results = SendToAll(targets, bytes, o.jobs);
+    FleetLimits limits;
+    limits.jobs = o.jobs;
+    limits.timeoutMs = static_cast<int>(o.timeoutSeconds * 1000);
+    limits.retries = o.retries;
+    Progress progress(targets.size(), !o.json && targets.size() > 1 && StderrIsTerminal());
+    // With --json each printer's line comes as its send ends; the plain lines
+    // follow the input's order once all have ended.
+    const std::vector<SendResult> results = SendToAll(targets, bytes, limits, [&](std::size_t i, const SendResult& r) {
+        if (o.json) std::printf("%s\n", Json(ResultJson(targets[i], r)).c_str());
+        progress.Done(r.ok);
+    });
+    progress.Clear();
     std::size_t failed = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const SendResult& r = results[i];
         if (!r.ok) ++failed;
-        if (o.json) {
-            nlohmann::json line{{"target", targets[i].label},
-                                {"ok", r.ok},
-                                {"bytes", r.bytes},
-                                {"error", r.ok ? nlohmann::json(nullptr) : nlohmann::json(r.error)}};
-            std::printf("%s\n", Json(line).c_str());
-        } else if (r.ok) {
+        if (o.json) continue;
+        if (r.ok) {
             std::printf("%s: ok, %zu bytes\n", Printable(targets[i].label).c_str(), r.bytes);
         } else {
             const std::string label = Printable(targets[i].label), error = Printable(r.error);
@@ -95,6 +174,7 @@ int Run(const CommandText& bytes, const TargetOptions& o) {
             std::fprintf(stderr, "langset: %s: %s\n", label.c_str(), error.c_str());
         }
     }
+    if (!o.failedTo.empty()) WriteFailed(o.failedTo, targets, results);
     if (targets.size() > 1) {
         if (o.json)
             std::printf("%s\n", nlohmann::json{{"summary", {{"printers", targets.size()}, {"ok", targets.size() - failed},

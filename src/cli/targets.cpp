@@ -37,10 +37,10 @@ Target PortTarget(const std::string& port, const std::string& baud, bool examine
 
 Target NetworkTarget(const std::string& address) { return {address, NetworkPrinter{address}}; }
 
-std::vector<std::string> ReadAddressFile(const std::string& path) {
+std::vector<AddressLine> ReadAddressFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw UsageError("cannot read the address file '" + path + "'");
-    std::vector<std::string> addresses;
+    std::vector<AddressLine> addresses;
     std::string line;
     std::size_t number = 1;
     std::size_t total = 0;
@@ -52,7 +52,7 @@ std::vector<std::string> ReadAddressFile(const std::string& path) {
         const std::string text = Trim(line.substr(0, line.find('#')));
         if (text.size() > kMaxAddressText)
             fail("the address is longer than " + std::to_string(kMaxAddressText) + " characters");
-        if (!text.empty()) addresses.push_back(text);
+        if (!text.empty()) addresses.push_back({text, number});
         line.clear();
         ++number;
     };

@@ -11,6 +11,13 @@ namespace langset::cli {
 struct Target {
     std::string label;  // as the user named it
     Destination destination;
+    std::size_t line = 0;  // its line in the address file; 0 for a target given otherwise
+};
+
+// An address of an address file and the line it stands on.
+struct AddressLine {
+    std::string address;
+    std::size_t line;
 };
 
 // A port by the window's name (LPT1, LPT2, COM1..COM6, any letter case) or by
@@ -30,6 +37,6 @@ inline constexpr std::size_t kMaxAddressFileBytes = 16u << 20;
 // One address a line; blank lines and # comments skipped, a UTF-8 byte-order
 // mark ignored. Throws UsageError naming the line for a line that is too long
 // or holds a NUL byte, and for a file that cannot be read or is too large.
-std::vector<std::string> ReadAddressFile(const std::string& path);
+std::vector<AddressLine> ReadAddressFile(const std::string& path);
 
 }  // namespace langset::cli
