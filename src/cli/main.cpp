@@ -18,6 +18,7 @@
 #endif
 
 #include "channels/deadline.h"
+#include "cli/discover.h"
 #include "cli/emulator.h"
 #include "cli/fleet.h"
 #include "cli/operations.h"
@@ -206,6 +207,33 @@ int Ports(bool json) {
     return 0;
 }
 
+int DiscoverRange(const std::string& cidr, int port, bool json, const std::string& outFile) {
+    const auto hosts = HostsOf(cidr);
+    if (!hosts) throw UsageError("'" + cidr + "' is no IPv4 range from /16 to /32, such as 192.168.1.0/24");
+    const std::vector<Found> found = Discover(*hosts, port);
+    for (const Found& f : found) {
+        if (json)
+            std::printf("%s\n", Json({{"address", f.address},
+                                      {"printer", f.status >= 0},
+                                      {"status", f.status >= 0 ? nlohmann::json(f.status) : nlohmann::json(nullptr)}})
+                                    .c_str());
+        else if (f.status >= 0)
+            std::printf("%-22s printer (status %02X)\n", f.address.c_str(), static_cast<unsigned>(f.status));
+        else
+            std::printf("%-22s port open, no status answer\n", f.address.c_str());
+    }
+    if (!json) std::printf("%zu of %zu addresses take connections on port %d\n", found.size(), hosts->size(), port);
+    if (!outFile.empty()) {
+        std::FILE* f = std::fopen(outFile.c_str(), "w");
+        if (!f) throw std::runtime_error("cannot write '" + outFile + "': " + std::strerror(errno));
+        std::fprintf(f, "# found on %s, port %d\n", cidr.c_str(), port);
+        for (const Found& x : found) std::fprintf(f, "%s\n", x.address.c_str());
+        const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+        if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write '" + outFile + "': " + std::strerror(errno));
+    }
+    return found.empty() ? 1 : 0;
+}
+
 int DecodeFile(const std::string& file) {
     bool written = false;
     if (file.empty() || file == "-") {
@@ -246,10 +274,18 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     TargetOptions target;
-    std::string language, setting, value, print, decodeFile, tcp;
+    std::string language, setting, value, print, decodeFile, tcp, cidr, discoverOut;
+    int discoverPort = kRawPrintPort;
+    bool discoverJson = false;
     bool portsJson = false, pty = false;
     int count = 0;
     int idleSeconds = 10;
+
+    CLI::App* discover = app.add_subcommand("discover", "find raw-printing printers in an address range");
+    discover->add_option("CIDR", cidr, "an IPv4 range, /16 to /32, such as 192.168.1.0/24")->required();
+    discover->add_option("--port", discoverPort, "the raw printing port")->capture_default_str()->check(CLI::Range(1, 65535));
+    discover->add_flag("--json", discoverJson, "one JSON object per address found");
+    discover->add_option("-o,--output", discoverOut, "write the addresses found to FILE, in --ip-file form");
 
     CLI::App* lang = app.add_subcommand("language", "set the printer's language");
     lang->add_option("LANGUAGE", language, "gb18030 or big5")->required();
@@ -303,6 +339,7 @@ int main(int argc, char** argv) {
         else if (*prn) code = Run(PrintOperation(print), target);
         else if (*ports) code = Ports(portsJson);
         else if (*decode) code = DecodeFile(decodeFile);
+        else if (*discover) code = DiscoverRange(cidr, discoverPort, discoverJson, discoverOut);
 #ifdef _WIN32
         else if (*emulate && pty) throw UsageError("emulate --pty is not available on Windows; use --tcp HOST:PORT");
 #else
