@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/wait.h>
+#include <set>
+#include <map>
 #include <sys/inotify.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception.h"
 #include "base/unique_fd.h"
 #include "channels/serial_line.h"
 #include "commands/language.h"
@@ -14,6 +18,7 @@
 #include "decode/decoder.h"
 #include "support/devices.h"
 #include "support/hex.h"
+#include "support/multi_listener.h"
 #include "support/process.h"
 
 using namespace langset;
@@ -179,6 +184,147 @@ TEST(LangsetCli, AFleetReportsExactlyTheClosedPrintersAsFailed) {
     }
     EXPECT_EQ(lines[6], "4 of 6 printers took the command, 2 failed");
     EXPECT_NE(r.err.find(addresses[1] + ": Connect error"), std::string::npos);
+}
+
+// A fleet with a descriptor limit far below its size: printers wait for a
+// descriptor instead of failing, and every one gets its nine bytes.
+TEST(LangsetCli, AFleetLargerThanTheDescriptorLimitDeliversToEveryPrinter) {
+    constexpr std::size_t kPrinters = 500;
+    MultiListener printers(std::vector<bool>(kPrinters, true));
+    TempDir dir;
+    const std::string file = dir / "fleet.txt";
+    {
+        std::ofstream out(file);
+        for (std::size_t i = 0; i < kPrinters; ++i) out << printers.address(i) << "\n";
+    }
+    const ProcessResult sent =
+        RunProcess({"/usr/bin/prlimit", "--nofile=64", LANGSET_EXE, "language", "gb18030", "--ip-file", file}, {}, 60000);
+    EXPECT_EQ(sent.exitCode, 0) << sent.err.substr(0, 2000);
+    EXPECT_NE(sent.out.find("500 of 500 printers took the command, 0 failed"), std::string::npos)
+        << sent.out.substr(sent.out.size() > 300 ? sent.out.size() - 300 : 0);
+    printers.WaitFor(kPrinters);
+    for (std::size_t i = 0; i < kPrinters; ++i) {
+        const auto got = printers.received(i);
+        ASSERT_EQ(got.size(), 1u) << i;
+        EXPECT_TRUE(SameBytes(got[0], Bytes("1F 1B 1F EE 11 12 13 55 0A"))) << i;
+    }
+}
+
+// Printers that misbehave are each reported with their cause, and the good
+// ones are not held back: with --json their lines come first, as they end.
+TEST(LangsetCli, MisbehavingPrintersAreReportedWhileTheOthersFinish) {
+    LoopbackListener good1, good2;
+    LoopbackListener keepsOpen(LoopbackListener::Mode::KeepOpen);  // reads, never closes: no failure
+    LoopbackListener resets(LoopbackListener::Mode::Reset);
+    LoopbackListener neverAccepts(LoopbackListener::Mode::NoAccept);
+    const int backlog = FillBacklog(neverAccepts.port());
+    const ProcessResult sent =
+        Langset({"language", "big5", "--json", "--ip", neverAccepts.address(), "--ip", resets.address(), "--ip",
+                 keepsOpen.address(), "--ip", good1.address(), "--ip", good2.address()});
+    ::close(backlog);
+    EXPECT_EQ(sent.exitCode, 1) << sent.err;
+    std::vector<nlohmann::json> lines;
+    for (const std::string& l : Lines(sent.out)) lines.push_back(nlohmann::json::parse(l));
+    ASSERT_EQ(lines.size(), 6u) << sent.out;
+    std::map<std::string, nlohmann::json> by;
+    for (std::size_t i = 0; i < 5; ++i) by[lines[i]["target"]] = lines[i];
+    EXPECT_EQ(by[good1.address()]["ok"], true);
+    EXPECT_EQ(by[good2.address()]["ok"], true);
+    EXPECT_EQ(by[keepsOpen.address()]["ok"], true);
+    EXPECT_EQ(by[resets.address()]["error"], "Send error");
+    EXPECT_EQ(by[neverAccepts.address()]["error"], "Connect error");
+    EXPECT_EQ(lines[4]["target"], neverAccepts.address()) << "the stuck printer's line comes last";
+    EXPECT_EQ(lines[5]["summary"]["failed"], 2);
+}
+
+// --failed-to writes the failed printers in --ip-file form; a run of that file
+// sends to exactly those.
+TEST(LangsetCli, FailedToThenIpFileSendsToExactlyTheFailedPrinters) {
+    std::vector<bool> listening = {true, false, true, false, true};
+    MultiListener printers(listening);
+    TempDir dir;
+    const std::string failed = dir / "failed.txt";
+    std::vector<std::string> args = {"language", "gb18030", "--failed-to", failed};
+    for (std::size_t i = 0; i < listening.size(); ++i) args.insert(args.end(), {"--ip", printers.address(i)});
+    const ProcessResult first = Langset(args);
+    EXPECT_EQ(first.exitCode, 1);
+    std::ifstream in(failed);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "# the printers that did not take the command\n" + printers.address(1) + "\n" +
+                        printers.address(3) + "\n");
+    const ProcessResult again = Langset({"language", "gb18030", "--ip-file", failed, "--json"});
+    const std::vector<std::string> lines = Lines(again.out);
+    ASSERT_EQ(lines.size(), 3u) << again.out;
+    std::set<std::string> targets;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto j = nlohmann::json::parse(lines[i]);
+        targets.insert(j["target"].get<std::string>());
+        EXPECT_EQ(j["line"], j["target"] == printers.address(1) ? 2 : 3);  // their lines in the file
+        EXPECT_EQ(j["error"], "Connect error");
+    }
+    EXPECT_EQ(targets, (std::set<std::string>{printers.address(1), printers.address(3)}));
+}
+
+TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
+    // A port free on every loopback address, then emulators on three of them
+    // and a printer that answers the status request on a fourth.
+    int port = 0;
+    {
+        LoopbackListener probe(LoopbackListener::Mode::NoListen);
+        port = probe.port();
+    }
+    std::vector<pid_t> emulators;
+    for (const char* host : {"127.0.0.9", "127.0.0.77", "127.0.0.200"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            const std::string address = std::string(host) + ":" + std::to_string(port);
+            ::execl(LANGSET_EXE, LANGSET_EXE, "emulate", "--tcp", address.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        emulators.push_back(pid);
+    }
+    const int answering = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000005);  // 127.0.0.5
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    ASSERT_EQ(::bind(answering, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::listen(answering, 8);
+    std::thread printer([&] {
+        pollfd p{answering, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) return;
+        const int c = ::accept4(answering, nullptr, nullptr, SOCK_CLOEXEC);
+        ReadFor(c, 3, 5000);                 // DLE EOT 1
+        const ssize_t n = ::write(c, "\x16", 1);  // online, nothing wrong
+        (void)n;
+        ReadFor(c, 1, 2000);
+        ::close(c);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the emulators listen
+    TempDir dir;
+    const std::string found = dir / "found.txt";
+    const ProcessResult r = Langset({"discover", "127.0.0.0/24", "--port", std::to_string(port), "-o", found});
+    printer.join();
+    for (pid_t pid : emulators) {
+        ::kill(pid, SIGTERM);  // ours, started above
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(answering);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string p = ":" + std::to_string(port);
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                Format("%-22s printer (status 16)", ("127.0.0.5" + p).c_str()),
+                                Format("%-22s port open, no status answer", ("127.0.0.9" + p).c_str()),
+                                Format("%-22s port open, no status answer", ("127.0.0.77" + p).c_str()),
+                                Format("%-22s port open, no status answer", ("127.0.0.200" + p).c_str()),
+                                "4 of 254 addresses take connections on port " + std::to_string(port)}));
+    std::ifstream in(found);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "# found on 127.0.0.0/24, port " + std::to_string(port) + "\n127.0.0.5" + p + "\n127.0.0.9" + p +
+                        "\n127.0.0.77" + p + "\n127.0.0.200" + p + "\n");
+    EXPECT_EQ(Langset({"discover", "127.0.0.0/15"}).exitCode, 2);  // more than a /16
 }
 
 TEST(LangsetCli, ErrorsExitWithTheirCodesAndSendNothing) {
