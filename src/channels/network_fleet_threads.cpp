@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/exception.h"
+#include "channels/deadline.h"
 #include "channels/errors.h"
 #include "channels/network_channel.h"
 #include "channels/network_fleet.h"
