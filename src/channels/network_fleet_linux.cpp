@@ -6,6 +6,10 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <mutex>
+#include <queue>
+#include <system_error>
+#include <thread>
 #include <dirent.h>
 #include <linux/sockios.h>
 #include <sys/epoll.h>
@@ -69,13 +73,12 @@ std::size_t OpenDescriptors() {
 
 class Loop {
 public:
-    Loop(const std::vector<std::string>& addresses, const CommandText& bytes, const FleetLimits& limits,
-         const FleetDone& done)
-        : texts_(addresses), bytes_(bytes), limits_(limits), done_(done), jobs_(addresses.size()),
-          epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    // The printers first .. first + count - 1 of addresses, at most cap in flight.
+    Loop(const std::vector<std::string>& addresses, std::size_t first, std::size_t count, std::size_t cap,
+         const CommandText& bytes, const FleetLimits& limits, const FleetDone& done)
+        : texts_(addresses), first_(first), bytes_(bytes), limits_(limits), done_(done), jobs_(count),
+          cap_(std::max<std::size_t>(1, cap)), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
         for (std::size_t i = 0; i < jobs_.size(); ++i) queue_.push_back(i);
-        const std::size_t capacity = FleetCapacity();
-        cap_ = std::max<std::size_t>(1, limits.jobs > 0 ? std::min<std::size_t>(limits.jobs, capacity) : capacity);
     }
 
     void Run() {
@@ -85,33 +88,46 @@ public:
         }
         std::vector<epoll_event> events(512);
         while (finished_ < jobs_.size()) {
-            while (active_.size() < cap_ && !queue_.empty()) {
+            while (inFlight_ < cap_ && !queue_.empty()) {
                 const std::size_t i = queue_.front();
                 queue_.pop_front();
-                active_.push_back(i);
+                ++inFlight_;
                 Start(i);
             }
             const int n = ::epoll_wait(epoll_.get(), events.data(), static_cast<int>(events.size()), WaitMs());
             for (int k = 0; k < n; ++k) Step(static_cast<std::size_t>(events[k].data.u64), events[k].events);
             const Clock::time_point now = Clock::now();
-            for (std::size_t a = 0; a < active_.size(); ++a) {
-                const std::size_t i = active_[a];
-                if (jobs_[i].stage != Stage::Done && now >= jobs_[i].wake) Step(i, 0);
+            while (!timers_.empty() && timers_.top().at <= now) {
+                const Timer t = timers_.top();
+                timers_.pop();
+                if (Current(t)) Step(t.job, 0);
             }
-            active_.erase(std::remove_if(active_.begin(), active_.end(),
-                                         [&](std::size_t i) {
-                                             return jobs_[i].stage == Stage::Done || jobs_[i].stage == Stage::Queued;
-                                         }),
-                          active_.end());
         }
     }
 
 private:
-    int WaitMs() const {
-        Clock::time_point wake = Clock::now() + std::chrono::seconds(1);
-        for (const std::size_t i : active_)
-            if (jobs_[i].stage != Stage::Done && jobs_[i].stage != Stage::Queued) wake = std::min(wake, jobs_[i].wake);
-        return MsLeft(wake);
+    // Each stage's time limit or pause is a timer; a job's earlier timers go
+    // stale when it moves on, and are dropped as they come up.
+    struct Timer {
+        Clock::time_point at;
+        std::size_t job;
+        bool operator>(const Timer& other) const { return at > other.at; }
+    };
+
+    void Arm(std::size_t i, Clock::time_point at) {
+        jobs_[i].wake = at;
+        timers_.push({at, i});
+    }
+
+    bool Current(const Timer& t) const {
+        const Job& j = jobs_[t.job];
+        return j.wake == t.at && j.stage != Stage::Done && j.stage != Stage::Queued;
+    }
+
+    int WaitMs() {
+        while (!timers_.empty() && !Current(timers_.top())) timers_.pop();
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(1);
+        return MsLeft(timers_.empty() ? limit : std::min(limit, timers_.top().at));
     }
 
     void Start(std::size_t i) {
@@ -121,7 +137,7 @@ private:
             j.started = now;
             j.overallBy = limits_.timeoutMs > 0 ? now + std::chrono::milliseconds(limits_.timeoutMs)
                                                 : Clock::time_point::max();
-            j.address = ParseNetAddress(texts_[i]);
+            j.address = ParseNetAddress(texts_[first_ + i]);
         }
         if (!j.address || IsReservedInvalid(j.address->host)) return Finish(i, false, "Connect error");
         j.connectBy = now + std::chrono::seconds(limits_.network.connectSeconds);
@@ -143,20 +159,16 @@ private:
             return Connect(i);
         }
         j.stage = Stage::Resolving;
-        j.wake = now + kPause;
+        Arm(i, now + kPause);
     }
 
-    // Which events of a printer's socket wake the loop; none: only its timer does.
-    void Watch(std::size_t i, std::uint32_t events) {
-        if (events == 0) {
-            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, jobs_[i].fd.get(), nullptr);
-            return;
-        }
+    // A printer's socket wakes the loop on each change (edge-triggered): one
+    // registration serves the whole send, the stages' timers do the rest.
+    void Watch(std::size_t i) {
         epoll_event e{};
-        e.events = events;
+        e.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
         e.data.u64 = i;
-        if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, jobs_[i].fd.get(), &e) != 0)
-            ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, jobs_[i].fd.get(), &e);
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, jobs_[i].fd.get(), &e);
     }
 
     void Connect(std::size_t i) {
@@ -169,9 +181,10 @@ private:
                     j.next = ai->ai_next;
                     continue;
                 }
-                if (active_.size() > 1) {
+                if (inFlight_ > 1) {
                     // No descriptor now: this printer waits until another send ends.
-                    cap_ = std::max<std::size_t>(1, active_.size() - 1);
+                    cap_ = inFlight_ - 1;
+                    --inFlight_;
                     j.stage = Stage::Queued;
                     queue_.push_front(i);
                     return;
@@ -181,8 +194,8 @@ private:
             if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0 || errno == EINPROGRESS) {
                 j.fd = std::move(fd);
                 j.stage = Stage::Connecting;
-                j.wake = std::min(j.connectBy, j.overallBy);
-                Watch(i, EPOLLOUT);
+                Arm(i, std::min(j.connectBy, j.overallBy));
+                Watch(i);
                 return;
             }
             j.next = ai->ai_next;
@@ -197,7 +210,7 @@ private:
             const auto pause = std::chrono::milliseconds(limits_.retryPauseMs) * (1 << std::min(j.attempt, 10));
             ++j.attempt;
             j.stage = Stage::Retrying;
-            j.wake = std::min(Clock::now() + pause, j.overallBy);
+            Arm(i, std::min(Clock::now() + pause, j.overallBy));
             return;
         }
         Finish(i, false, "Connect error");
@@ -212,7 +225,7 @@ private:
         switch (j.stage) {
             case Stage::Resolving:
                 if (j.lookup.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                    j.wake = now + kPause;
+                    Arm(i, now + kPause);
                     return;
                 }
                 j.addresses = j.lookup.get();
@@ -233,10 +246,9 @@ private:
                     j.next = j.next ? j.next->ai_next : nullptr;
                     return Connect(i);
                 }
-                Watch(i, 0);
                 if (limits_.answerMs > 0) return Send(i);
                 j.stage = Stage::PauseBefore;
-                j.wake = now + kPause;
+                Arm(i, now + kPause);
                 return;
             }
             case Stage::PauseBefore:
@@ -248,41 +260,35 @@ private:
             case Stage::PauseAfter:
                 if (now < j.wake) return;
                 return HalfClose(i);
-            case Stage::Closing: {
-                if (events != 0) {
+            case Stage::Closing:
+                if (now < j.closeBy) {
                     char sink[512];
                     for (;;) {
                         const ssize_t n = ::recv(j.fd.get(), sink, sizeof sink, 0);
                         if (n > 0) continue;
                         if (n < 0 && errno == EINTR) continue;
-                        if (n < 0 && errno == EAGAIN) return;  // more to come
+                        if (n < 0 && errno == EAGAIN) return;  // the printer has not closed yet
                         if (n < 0) return Finish(i, false, "Send error");  // reset: the bytes were not taken
                         break;                                           // closed in good order
                     }
-                } else if (now < j.closeBy) {
-                    return;
                 }
-                Watch(i, 0);
                 j.stage = Stage::Acknowledging;
                 [[fallthrough]];
-            }
             case Stage::Acknowledging: {
                 // Only what the printer acknowledged counts as taken.
                 int unacknowledged = 0;
                 if (::ioctl(j.fd.get(), SIOCOUTQ, &unacknowledged) != 0 || unacknowledged <= 0)
                     return Finish(i, true, {});
                 if (now >= j.closeBy) return Finish(i, false, "Send error");
-                j.wake = std::min(now + kPause, j.closeBy);
+                Arm(i, std::min(now + kPause, j.closeBy));
                 return;
             }
             case Stage::Answer: {
-                if (events != 0) {
+                if (now < j.wake) {
                     unsigned char byte = 0;
                     const ssize_t n = ::recv(j.fd.get(), &byte, 1, 0);
                     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
                     if (n == 1) j.answer = byte;
-                } else if (now < j.wake) {
-                    return;
                 }
                 return Finish(i, true, {});
             }
@@ -306,8 +312,7 @@ private:
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else if (n < 0 && errno == EAGAIN) {
-                Watch(i, EPOLLOUT);
-                j.wake = std::min(j.sendBy, j.overallBy);
+                Arm(i, std::min(j.sendBy, j.overallBy));  // the next edge, when there is room again
                 return;
             } else {
                 return Finish(i, false, "Send error");
@@ -315,13 +320,11 @@ private:
         }
         if (limits_.answerMs > 0) {
             j.stage = Stage::Answer;
-            j.wake = now + std::chrono::milliseconds(limits_.answerMs);
-            Watch(i, EPOLLIN | EPOLLRDHUP);
-            return;
+            Arm(i, now + std::chrono::milliseconds(limits_.answerMs));
+            return Step(i, 0);  // the answer may be there already
         }
-        Watch(i, 0);
         j.stage = Stage::PauseAfter;
-        j.wake = now + kPause;
+        Arm(i, now + kPause);
     }
 
     void HalfClose(std::size_t i) {
@@ -332,8 +335,8 @@ private:
         if (limits_.network.closeWaitMs <= 0) return Finish(i, true, {});
         j.stage = Stage::Closing;
         j.closeBy = Clock::now() + std::chrono::milliseconds(limits_.network.closeWaitMs);
-        j.wake = j.closeBy;
-        Watch(i, EPOLLIN | EPOLLRDHUP);
+        Arm(i, j.closeBy);
+        Step(i, 0);  // the printer may have closed already: no edge would tell
     }
 
     void Finish(std::size_t i, bool ok, const std::string& error) {
@@ -342,23 +345,26 @@ private:
         j.addresses.reset();
         j.stage = Stage::Done;
         ++finished_;
+        if (inFlight_ > 0) --inFlight_;
         FleetResult r;
         r.ok = ok;
         r.bytes = ok ? j.sent : 0;
         r.error = ok ? std::string() : error;
         r.answer = j.answer;
         r.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - j.started);
-        done_(i, r);
+        done_(first_ + i, r);
     }
 
     const std::vector<std::string>& texts_;
+    std::size_t first_;
     const CommandText& bytes_;
     const FleetLimits& limits_;
     const FleetDone& done_;
     std::vector<Job> jobs_;
     std::deque<std::size_t> queue_;
-    std::vector<std::size_t> active_;
-    std::size_t cap_ = 1;
+    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
+    std::size_t inFlight_ = 0;
+    std::size_t cap_;
     std::size_t finished_ = 0;
     UniqueFd epoll_;
 };
@@ -376,7 +382,37 @@ std::size_t FleetCapacity() {
 
 void SendToPrinters(const std::vector<std::string>& addresses, const CommandText& bytes, const FleetLimits& limits,
                     const FleetDone& done) {
-    Loop(addresses, bytes, limits, done).Run();
+    // On loopback or a fast network one loop is bound by the kernel's work in
+    // its own system calls (some 70 us a printer), so large fleets get one loop
+    // per core, up to kMostLoops, each with its share of the printers.
+    constexpr std::size_t kMostLoops = 8, kPrintersPerLoop = 256;
+    const std::size_t n = addresses.size();
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t loops = std::clamp<std::size_t>((n + kPrintersPerLoop - 1) / kPrintersPerLoop, 1,
+                                                      std::min(cores, kMostLoops));
+    const std::size_t capacity = FleetCapacity();
+    const std::size_t cap = limits.jobs > 0 ? std::min<std::size_t>(limits.jobs, capacity) : capacity;
+    std::mutex reporting;
+    const FleetDone report = [&](std::size_t i, const FleetResult& r) {
+        const std::lock_guard<std::mutex> lock(reporting);
+        done(i, r);
+    };
+    auto run = [&](std::size_t k) {
+        const std::size_t first = n * k / loops, last = n * (k + 1) / loops;
+        Loop(addresses, first, last - first, std::max<std::size_t>(1, cap / loops), bytes, limits,
+             loops == 1 ? done : report)
+            .Run();
+    };
+    std::vector<std::thread> others;
+    std::size_t started = 1;
+    try {
+        for (; started < loops; ++started) others.emplace_back(run, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had: this thread runs the remaining shares after its own.
+    }
+    run(0);
+    for (std::size_t k = started; k < loops; ++k) run(k);
+    for (std::thread& t : others) t.join();
 }
 
 }  // namespace langset
