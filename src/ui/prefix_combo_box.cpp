@@ -1,6 +1,9 @@
 #include "ui/prefix_combo_box.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -22,9 +25,41 @@ public:
     static constexpr int kItemHeight = 16;
 };
 
+// The design's list: a 1-pixel frame and a 16-pixel arrow button, as on the
+// system it was drawn for. Qt's styles draw wider ones, which would cut the
+// longest item ("Chinese GB18030") at the design's width.
+class DesignComboStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        if (control != CC_ComboBox) return QProxyStyle::subControlRect(control, option, part, widget);
+        const QRect all = option->rect;
+        constexpr int kFrame = 1, kArrow = 16;
+        switch (part) {
+            case SC_ComboBoxArrow:
+                return {all.right() - kFrame - kArrow + 1, all.top() + kFrame, kArrow, all.height() - 2 * kFrame};
+            case SC_ComboBoxEditField:
+                return {all.left() + kFrame, all.top() + kFrame, all.width() - 2 * kFrame - kArrow,
+                        all.height() - 2 * kFrame};
+            default:
+                return QProxyStyle::subControlRect(control, option, part, widget);
+        }
+    }
+};
+
+QStyle* DesignStyle() {
+    static DesignComboStyle* style = [] {
+        auto* s = new DesignComboStyle;  // lives as long as the application's own style
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
 }  // namespace
 
 PrefixComboBox::PrefixComboBox(QWidget* parent) : QComboBox(parent) {
+    setStyle(DesignStyle());
     setLineEdit(new PrefixLineEdit(this));
     // QComboBox selects again the item whose text equals the shown one when its
     // text box loses focus or gets Enter. Here only choosing, typing that

@@ -161,6 +161,48 @@ private slots:
         QCOMPARE(chain, expected);
     }
 
+    // Every caption, item and text of the design is shown whole in its control,
+    // at the design's size and font.
+    void everyTextFitsItsControl() {
+        Fixture f;
+        QStringList cut;
+        for (const design::Control& c : design::kControls) {
+            QWidget* w = f.get<QWidget>(c.name);
+            const QFontMetrics m(w->font());
+            auto check = [&](const QString& text, int room) {
+                if (m.horizontalAdvance(text) > room)
+                    cut << QStringLiteral("%1 '%2': %3 > %4 px")
+                               .arg(QString::fromUtf8(c.name), text)
+                               .arg(m.horizontalAdvance(text))
+                               .arg(room);
+            };
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                check(label->text(), label->contentsRect().width());
+            } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+                QStyleOptionButton o;
+                o.initFrom(button);
+                o.text = button->text();
+                check(button->text(), button->style()->subElementRect(QStyle::SE_PushButtonContents, &o, button).width());
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                QStyleOptionFrame o;
+                o.initFrom(edit);
+                o.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, edit) : 0;
+                const QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &o, edit);
+                const QMargins margins = edit->textMargins();
+                check(edit->text(), r.width() - margins.left() - margins.right() - 4);  // QLineEdit's own 2 px a side
+            } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+                QStyleOptionComboBox o;
+                o.initFrom(box);
+                o.editable = box->isEditable();
+                o.frame = box->hasFrame();
+                const int room =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, box).width() - 4;
+                for (int i = 0; i < c.itemCount; ++i) check(box->itemText(i), room);
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
     void opensWithTheDesignValues() {
         Fixture f;
         QCOMPARE(f.form->windowTitle(), QStringLiteral("80mm Thermal Printer's Language set program V1.0"));
