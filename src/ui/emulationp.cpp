@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "ui/message_boxes.h"
+#include "ui/title_bar.h"
 #include "ui/prefix_combo_box.h"
 #include "ui_emulationp.h"
 
@@ -68,9 +69,18 @@ TForm1::TForm1(PortNames ports, std::vector<FoundPort> found, QWidget* parent)
     // Show each list's text from its start, as it opens.
     for (auto* box : findChildren<PrefixComboBox*>()) box->lineEdit()->setCursorPosition(0);
     ui->dk->setFocus();
+    // The native window now, so that the window manager reads the caption-only
+    // decorations before the window is first mapped.
+    winId();
+    ShowCaptionOnly(this);
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ShowCaptionOnly(this);  // again, should Qt have written its own hints on showing
+}
 
 FormValues TForm1::read() const {
     FormValues v;

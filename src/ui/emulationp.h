@@ -53,6 +53,9 @@ public slots:
     void Button13Click();
     void Button14Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     FormValues read() const;
     void run(Outcome (FormLogic::*handler)(const FormValues&));
