@@ -18,8 +18,9 @@ constexpr std::uint32_t kFunctionsResize = 1u << 1, kFunctionsMove = 1u << 2;
 }  // namespace
 
 void ShowCaptionOnly(QWidget* window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;  // offscreen, Wayland ...
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle()) return;
+    if (!x11 || !x11->connection() || !window->windowHandle()) return;
     xcb_connection_t* c = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
     const char* name = "_MOTIF_WM_HINTS";
