@@ -9,6 +9,7 @@
 #include "discovery/port_discovery.h"
 #include "form/form_logic.h"
 #include "ui/emulationp.h"
+#include "ui/translations.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
     auto scan = std::async(std::launch::async, langset::DiscoverPorts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(langset::kApplicationTitle));
+    langset::InstallTranslations(QLocale::system(), langset::CatalogueDir());  // LANG, LC_ALL, LC_MESSAGES
     QCommandLineParser parser;
     Describe(parser, options);
     parser.process(app);  // an unknown option: a message and exit code 1

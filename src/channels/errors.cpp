@@ -1,6 +1,7 @@
 #include "channels/errors.h"
 
 #include <cerrno>
+#include <string>
 
 namespace langset {
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr int kSharingViolation = 32;
 
-const char* ComErrorText(int number) {
+const char* EnglishComErrorText(int number) {
     switch (number) {
         case CE_OpenFailed: return "Unable to open com port";
         case CE_WriteFailed: return "WriteFile function failed";
@@ -21,7 +22,42 @@ const char* ComErrorText(int number) {
     }
 }
 
+constexpr int kComErrorNumbers = 23;
+constexpr const char* kSuffix = " (win error code: %d)";
+
+struct ComPortTexts {
+    ComPortTranslator translate;
+    std::string texts[kComErrorNumbers + 1];  // by number; empty: the English text
+};
+
+ComPortTexts& Texts() {
+    static ComPortTexts texts;
+    return texts;
+}
+
+std::string ComErrorText(int number) {
+    const ComPortTexts& t = Texts();
+    if (number >= 0 && number <= kComErrorNumbers && !t.texts[number].empty()) return t.texts[number];
+    return EnglishComErrorText(number);
+}
+
+// The suffix, translated now, with the code in place of %d.
+std::string Suffix(int code) {
+    const ComPortTexts& t = Texts();
+    std::string suffix = t.translate ? t.translate(kSuffix) : kSuffix;
+    const std::size_t at = suffix.find("%d");
+    if (at == std::string::npos) return suffix;  // a translation that dropped the code: shown as it is
+    return suffix.replace(at, 2, std::to_string(code));
+}
+
 }  // namespace
+
+void SetComPortTranslator(ComPortTranslator translate) {
+    ComPortTexts& t = Texts();
+    t.translate = std::move(translate);
+    for (int n = 0; n <= kComErrorNumbers; ++n)
+        t.texts[n] = t.translate ? t.translate(EnglishComErrorText(n)) : std::string();
+}
 
 EInOutError EInOutError::Numbered(int code, int osError, std::string path) {
     return EInOutError(code, osError, std::move(path), Format("I/O error %d", code));
@@ -70,7 +106,7 @@ EComPort::EComPort(int number, int osError, std::string path)
     : EComPort(number, osError, std::move(path), ComErrorText(number)) {}
 
 EComPort::EComPort(int number, int osError, std::string path, const std::string& text)
-    : EDeviceError(osError, std::move(path), Format("%s (win error code: %d)", text.c_str(), osError)),
+    : EDeviceError(osError, std::move(path), text + Suffix(osError)),
       number_(number) {}
 
 }  // namespace langset

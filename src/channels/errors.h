@@ -2,6 +2,7 @@
 // The channels' errors. Each keeps the operating system's code and the device
 // it concerns beside its message.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "base/exception.h"
@@ -57,6 +58,14 @@ enum ComError {
     CE_SetupComFailed = 9,
     CE_GetModemStatusFailed = 11,
 };
+
+// The translation facility of the serial component's messages: translate is
+// asked for the library's error texts once, as it is set, and for the
+// " (win error code: %d)" suffix each time an EComPort is raised. A text it
+// leaves alone stays exactly as listed. Set it before any send; an empty one
+// takes the texts back to English.
+using ComPortTranslator = std::function<std::string(const std::string& text)>;
+void SetComPortTranslator(ComPortTranslator translate);
 
 // A failure of the serial component: the library's error number, the OS code of
 // the failed call, the port, and the message with its " (win error code: %d)".

@@ -21,7 +21,8 @@ public:
         setObjectName(QStringLiteral("langsetMessageBox"));
         setTextFormat(Qt::PlainText);
         setWindowTitle(QString::fromUtf8(kApplicationTitle));
-        QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        // The standard button: its text is Qt's own, translated where Qt's catalogue is installed.
+        QPushButton* ok = addButton(QMessageBox::Ok);
         setDefaultButton(ok);
         setEscapeButton(ok);
         setWindowModality(Qt::ApplicationModal);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include "support/hex.h"
 #include "ui/message_boxes.h"
 #include "ui/prefix_combo_box.h"
+#include "ui/translations.h"
 
 using namespace langset;
 using namespace langset::test;
@@ -626,6 +628,39 @@ private slots:
         QCOMPARE(f.plain, QStringList{"No port selected"});
         QCOMPARE(Drain(f.com1.master()), std::string());
         QVERIFY(f.errors.isEmpty());
+    }
+
+    // The serial component's messages and the dialogs' buttons follow the
+    // user's language; the window's own texts never do.
+    void serialMessagesAndButtonsFollowTheLocale() {
+        const struct {
+            const char* locale;
+            const char* message;
+            const char* button;
+        } cases[] = {
+            {"zh_CN", "\u65E0\u6CD5\u6253\u5F00\u4E32\u53E3 (Windows \u9519\u8BEF\u4EE3\u7801\uFF1A2)", "\u786E\u5B9A"},
+            {"zh_TW", "\u7121\u6CD5\u958B\u555F\u5E8F\u5217\u57E0 (Windows \u932F\u8AA4\u4EE3\u78BC\uFF1A2)", "\u78BA\u5B9A"},
+            {"C", "Unable to open com port (win error code: 2)", "OK"},
+        };
+        for (const auto& c : cases) {
+            InstallTranslations(QLocale(QString::fromLatin1(c.locale)), QStringLiteral(LANGSET_BUILD_CATALOGUES));
+            Fixture f;
+            f.get<QComboBox>("dk")->setCurrentIndex(3);  // COM2: no device
+            f.click("Button14");
+            QCOMPARE(f.errors, QStringList{QString::fromUtf8(c.message)});  // ends in ')': no full stop
+            QCOMPARE(f.get<QPushButton>("Button14")->text(), QStringLiteral("Set Printer's Language"));
+            QCOMPARE(f.get<QComboBox>("ComboBox1")->itemText(1), QStringLiteral("Taiwanese Big5"));
+            QString button;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                if (!box->buttons().isEmpty()) button = box->buttons().first()->text();
+                box->close();
+            });
+            ShowErrorBox(nullptr, f.errors.value(0));
+            QCOMPARE(button, QString::fromUtf8(c.button));
+        }
+        InstallTranslations(QLocale::c(), QStringLiteral(LANGSET_BUILD_CATALOGUES));
     }
 
     void plainDialogIsCentredOnTheScreen() {
