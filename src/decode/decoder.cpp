@@ -57,7 +57,7 @@ private:
     void FlushText() {
         if (text_.empty()) return;
         std::string utf8;
-        if (GbkToUtf8(text_, utf8))
+        if (big5_ ? Big5ToUtf8(text_, utf8) : GbkToUtf8(text_, utf8))
             out_.push_back({text_, "text \"" + utf8 + "\""});
         else
             out_.push_back({text_, kUnknown});
@@ -95,8 +95,17 @@ private:
                 if (!Has(9)) return Incomplete();
                 if (!StartsWith("\x1F\x1B\x1F\xEE\x11\x12\x13"sv) || At(8) != 0x0A) return Emit(4, "unknown set-up command EE");
                 const unsigned code = At(7);
-                if (code == 0x55) return Emit(9, "language GB18030, Simplified Chinese (code page 54936)");
-                if (code == 0x33) return Emit(9, "language Big5, Traditional Chinese (code page 950)");
+                // Text after the switch is read in the code page switched to.
+                if (code == 0x55) {
+                    Emit(9, "language GB18030, Simplified Chinese (code page 54936)");
+                    big5_ = false;
+                    return;
+                }
+                if (code == 0x33) {
+                    Emit(9, "language Big5, Traditional Chinese (code page 950)");
+                    big5_ = true;
+                    return;
+                }
                 return Emit(9, Format("language with unknown code %02X", code));
             }
             case 0xFA: {
@@ -219,6 +228,7 @@ private:
     std::string_view s_;
     std::size_t at_ = 0;
     std::string text_;
+    bool big5_ = false;  // text is Big5 after the Big5 language command, GBK before
     std::vector<DecodedCommand> out_;
 };
 

@@ -1,4 +1,4 @@
-// GBK text through iconv.
+// GBK and Big5 text through iconv.
 #include <iconv.h>
 
 #include "decode/gbk_text.h"
@@ -7,17 +7,17 @@ namespace langset {
 
 namespace {
 
-// One GBK to UTF-8 converter per thread, opened once: a stream may hold many text runs.
+// One converter to UTF-8 per code page and thread, opened once: a stream may hold many text runs.
 class GbkDecoder {
 public:
-    GbkDecoder() : cd_(iconv_open("UTF-8", "GBK")) {}
+    explicit GbkDecoder(const char* from) : cd_(iconv_open("UTF-8", from)) {}
     ~GbkDecoder() {
         if (ok()) iconv_close(cd_);
     }
     GbkDecoder(const GbkDecoder&) = delete;
     GbkDecoder& operator=(const GbkDecoder&) = delete;
 
-    // GBK to UTF-8; false when the bytes are no valid GBK.
+    // To UTF-8; false when the bytes are no valid text of the code page.
     bool Convert(std::string_view gbk, std::string& out) {
         if (!ok()) return false;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
@@ -40,8 +40,13 @@ private:
 }  // namespace
 
 bool GbkToUtf8(std::string_view gbk, std::string& out) {
-    thread_local GbkDecoder decoder;
+    thread_local GbkDecoder decoder("GBK");
     return decoder.Convert(gbk, out);
+}
+
+bool Big5ToUtf8(std::string_view big5, std::string& out) {
+    thread_local GbkDecoder decoder("CP950");
+    return decoder.Convert(big5, out);
 }
 
 }  // namespace langset

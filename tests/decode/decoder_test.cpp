@@ -70,6 +70,20 @@ TEST(Decoder, ReadsThePrintCommandsWithTheirTexts) {
     EXPECT_EQ(user.back(), "ESC d print and feed 16 lines");
 }
 
+// Text after a language switch is read in the code page switched to: the same
+// bytes are Big5 after the Big5 command and GBK after the GB18030 one.
+TEST(Decoder, TextFollowsTheLanguageSwitchedTo) {
+    const std::string big5Text = "\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5";  // 繁體中文 in Big5
+    const std::string gbkText = "\xB7\xB1\xCC\xE5\xD6\xD0\xCE\xC4";   // 繁体中文 in GBK
+    EXPECT_EQ(Descriptions(LanguageCommand(1) + big5Text + "\n"),
+              (Lines{"language Big5, Traditional Chinese (code page 950)", "text \"繁體中文\"",
+                     "LF print and feed one line"}));
+    EXPECT_EQ(Descriptions(LanguageCommand(1) + LanguageCommand(0) + gbkText),
+              (Lines{"language Big5, Traditional Chinese (code page 950)",
+                     "language GB18030, Simplified Chinese (code page 54936)", "text \"繁体中文\""}));
+    EXPECT_EQ(Descriptions(gbkText), (Lines{"text \"繁体中文\""}));  // GBK until a switch says otherwise
+}
+
 TEST(Decoder, UnknownAndCutShortInputIsShownNotLost) {
     EXPECT_EQ(Descriptions(""), Lines{});
     EXPECT_EQ(Descriptions(Bytes("00 01 FF")), Lines{"unknown bytes"});
