@@ -31,6 +31,7 @@ complete -c langset -n "__fish_seen_subcommand_from emulate" -l tcp -x
 complete -c langset -n "__fish_seen_subcommand_from emulate" -l idle -x
 complete -c langset -n "__fish_seen_subcommand_from emulate" -l pty
 complete -c langset -n "__fish_seen_subcommand_from emulate" -l count -x
+complete -c langset -n "__fish_seen_subcommand_from emulate" -l status -x -a "online offline paper-out cover-open"
 complete -c langset -n "__fish_seen_subcommand_from discover" -l port -x
 complete -c langset -n "__fish_seen_subcommand_from discover" -l json
 complete -c langset -n "__fish_seen_subcommand_from discover" -s o -l output -r -F

@@ -57,6 +57,7 @@ struct Connection {
     std::string peer;
     Received got;
     Clock::time_point lastHeard;
+    StatusRequests status;
 };
 
 constexpr std::size_t kMostConnections = 64;  // more wait in the listen backlog
@@ -104,7 +105,7 @@ bool DecodeStream(std::istream& in, std::FILE* out) {
     return std::fflush(out) == 0 && !std::ferror(out);
 }
 
-int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds, std::FILE* out) {
+int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds, PrinterState state, std::FILE* out) {
     const auto address = ParseNetAddress(hostPort);
     if (!address) {
         std::fprintf(stderr, "langset: emulate: '%s' is no HOST:PORT\n", Printable(hostPort).c_str());
@@ -177,6 +178,10 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
                 }
                 open[i].got.Add(buf.data(), static_cast<std::size_t>(n));
                 open[i].lastHeard = now;
+                // Status requests are answered at once, as a printer does; one
+                // that cannot take the answer now does without it.
+                const std::string answers = open[i].status.Answers(buf.data(), static_cast<std::size_t>(n));
+                if (!answers.empty()) SendBytes(open[i].fd.get(), answers.data(), answers.size());
             } else if (now >= open[i].lastHeard + idle) {
                 finish(i, true);
             }
@@ -188,7 +193,7 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
             const int err = c.valid() ? 0 : SocketError();
             if (c.valid()) {
                 MakeNonBlocking(c.get());
-                open.push_back({std::move(c), PeerName(peer), {}, now});
+                open.push_back({std::move(c), PeerName(peer), {}, now, StatusRequests(state)});
             } else if (!Interrupted(err) && !WouldBlock(err) && !ConnectionAborted(err)) {
                 std::fprintf(stderr, "langset: emulate: cannot accept a connection: %s\n", SocketErrorText(err).c_str());
                 return 1;

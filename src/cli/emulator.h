@@ -4,22 +4,25 @@
 #include <iosfwd>
 #include <string>
 
+#include "commands/status_request.h"
 #include "decode/decoder.h"
 
 namespace langset::cli {
 
 // Listens on host:port and prints, per connection as it ends, the decoded
 // commands. Connections are served side by side; each keeps its first MiB and
-// is cut off after idleSeconds of silence. Ends after maxConnections
-// connections (0: runs until interrupted). Returns the exit code; errors
-// (an accept that fails, too) go to stderr.
-int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds, std::FILE* out);
+// is cut off after idleSeconds of silence; status requests are answered as a
+// printer in state answers them. Ends after maxConnections connections (0:
+// runs until interrupted). Returns the exit code; errors (an accept that
+// fails, too) go to stderr.
+int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds, PrinterState state, std::FILE* out);
 
 // Opens a pseudo-terminal pair, prints the device to use as --port, and per
 // sender session (from the first open of the port to the last close) the line
 // settings it applied and the decoded commands; a session keeps its first MiB.
 // Ends after maxSessions sessions that sent bytes (0: runs until interrupted).
-int EmulatePty(int maxSessions, std::FILE* out);
+// Status requests are answered as a printer in state answers them.
+int EmulatePty(int maxSessions, PrinterState state, std::FILE* out);
 
 // Prints the decoded commands of bytes, one line each, indented by prefix,
 // control characters shown escaped.

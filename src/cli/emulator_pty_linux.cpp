@@ -17,7 +17,7 @@
 
 namespace langset::cli {
 
-int EmulatePty(int maxSessions, std::FILE* out) {
+int EmulatePty(int maxSessions, PrinterState state, std::FILE* out) {
     int masterFd = -1, slaveFd = -1;
     char name[256];
     if (::openpty(&masterFd, &slaveFd, name, nullptr, nullptr) != 0) {
@@ -46,6 +46,7 @@ int EmulatePty(int maxSessions, std::FILE* out) {
 
     int sessions = 0;
     int openedBySenders = 0;  // descriptors on the port other than ours
+    StatusRequests status(state);
     Received got;
     LineSettings settings;
     std::vector<char> buf(64 * 1024);
@@ -57,6 +58,11 @@ int EmulatePty(int maxSessions, std::FILE* out) {
             if (n > 0) {
                 if (got.empty()) ReadLineSettings(master.get(), settings);  // set before the first byte
                 got.Add(buf.data(), static_cast<std::size_t>(n));
+                const std::string answers = status.Answers(buf.data(), static_cast<std::size_t>(n));
+                if (!answers.empty()) {
+                    const ssize_t sent = ::write(master.get(), answers.data(), answers.size());
+                    (void)sent;  // a sender already gone has no one to read the answer
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;

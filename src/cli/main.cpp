@@ -246,6 +246,13 @@ int DecodeFile(const std::string& file) {
     return written ? 0 : 1;  // main reports the output error
 }
 
+PrinterState StateNamed(const std::string& name) {
+    if (name == "offline") return PrinterState::Offline;
+    if (name == "paper-out") return PrinterState::PaperOut;
+    if (name == "cover-open") return PrinterState::CoverOpen;
+    return PrinterState::Online;
+}
+
 // A value of 0 or more, said in a few words.
 std::string NotNegative(const std::string& text) {
     try {
@@ -280,6 +287,7 @@ int main(int argc, char** argv) {
     bool portsJson = false, pty = false;
     int count = 0;
     int idleSeconds = 10;
+    std::string emulatedStatus = "online";
 
     CLI::App* discover = app.add_subcommand("discover", "find raw-printing printers in an address range");
     discover->add_option("CIDR", cidr, "an IPv4 range, /16 to /32, such as 192.168.1.0/24")->required();
@@ -315,6 +323,9 @@ int main(int argc, char** argv) {
     tcpOpt->excludes(ptyOpt);
     emulate->add_option("--count", count, "stop after this many connections or sessions (0: never)")
         ->check(CLI::Validator(NotNegative, "N>=0"));
+    emulate->add_option("--status", emulatedStatus, "the state the status requests are answered with")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"online", "offline", "paper-out", "cover-open"}));
     emulate->add_option("--idle", idleSeconds, "cut a TCP connection off after this many silent seconds")
         ->capture_default_str()
         ->check(CLI::Range(1, 3600));
@@ -343,9 +354,9 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
         else if (*emulate && pty) throw UsageError("emulate --pty is not available on Windows; use --tcp HOST:PORT");
 #else
-        else if (*emulate && pty) code = EmulatePty(count, stdout);
+        else if (*emulate && pty) code = EmulatePty(count, StateNamed(emulatedStatus), stdout);
 #endif
-        else if (*emulate && !tcp.empty()) code = EmulateTcp(tcp, count, idleSeconds, stdout);
+        else if (*emulate && !tcp.empty()) code = EmulateTcp(tcp, count, idleSeconds, StateNamed(emulatedStatus), stdout);
         else if (*emulate) throw UsageError("emulate needs --tcp HOST:PORT or --pty");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "langset: %s\nRun 'langset --help' for usage.\n", Printable(e.what()).c_str());

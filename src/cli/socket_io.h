@@ -52,6 +52,9 @@ inline void MakeNonBlocking(SocketHandle s) {
 inline long Receive(SocketHandle s, char* buf, std::size_t size) {
     return ::recv(s, buf, static_cast<int>(size), 0);
 }
+inline long SendBytes(SocketHandle s, const char* data, std::size_t size) {
+    return ::send(s, data, static_cast<int>(size), 0);
+}
 #else
 using SocketHandle = int;
 inline constexpr SocketHandle kNoSocket = -1;
@@ -68,6 +71,9 @@ inline void MakeNonBlocking(SocketHandle s) {
     ::fcntl(s, F_SETFD, FD_CLOEXEC);
 }
 inline long Receive(SocketHandle s, char* buf, std::size_t size) { return ::read(s, buf, size); }
+inline long SendBytes(SocketHandle s, const char* data, std::size_t size) {
+    return ::send(s, data, size, MSG_NOSIGNAL);  // a sender that left must not end the emulator
+}
 #endif
 
 // Owns one socket and closes it.

@@ -266,8 +266,8 @@ TEST(LangsetCli, FailedToThenIpFileSendsToExactlyTheFailedPrinters) {
 }
 
 TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
-    // A port free on every loopback address, then emulators on three of them
-    // and a printer that answers the status request on a fourth.
+    // A port free on every loopback address, then emulators (which answer the
+    // status request) on three of them and a listener that never answers on a fourth.
     int port = 0;
     {
         LoopbackListener probe(LoopbackListener::Mode::NoListen);
@@ -296,9 +296,7 @@ TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
         pollfd p{answering, POLLIN, 0};
         if (::poll(&p, 1, 20000) <= 0) return;
         const int c = ::accept4(answering, nullptr, nullptr, SOCK_CLOEXEC);
-        ReadFor(c, 3, 5000);                 // DLE EOT 1
-        const ssize_t n = ::write(c, "\x16", 1);  // online, nothing wrong
-        (void)n;
+        ReadFor(c, 3, 5000);  // DLE EOT 1, left unanswered
         ReadFor(c, 1, 2000);
         ::close(c);
     });
@@ -315,10 +313,10 @@ TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string p = ":" + std::to_string(port);
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
-                                Format("%-22s printer (status 16)", ("127.0.0.5" + p).c_str()),
-                                Format("%-22s port open, no status answer", ("127.0.0.9" + p).c_str()),
-                                Format("%-22s port open, no status answer", ("127.0.0.77" + p).c_str()),
-                                Format("%-22s port open, no status answer", ("127.0.0.200" + p).c_str()),
+                                Format("%-22s port open, no status answer", ("127.0.0.5" + p).c_str()),
+                                Format("%-22s printer (status 12)", ("127.0.0.9" + p).c_str()),
+                                Format("%-22s printer (status 12)", ("127.0.0.77" + p).c_str()),
+                                Format("%-22s printer (status 12)", ("127.0.0.200" + p).c_str()),
                                 "4 of 254 addresses take connections on port " + std::to_string(port)}));
     std::ifstream in(found);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -560,6 +558,23 @@ TEST(LangsetCli, TcpEmulatorServesConnectionsSideBySide) {
     EXPECT_EQ(lines[1].rfind("connection 1 from 127.0.0.1:", 0), 0u) << emulated.out;
     EXPECT_NE(lines[1].find(": 9 bytes"), std::string::npos) << emulated.out;
     EXPECT_NE(emulated.out.find(": 0 bytes, cut off after going silent"), std::string::npos) << emulated.out;
+}
+
+TEST(LangsetCli, TcpEmulatorAnswersStatusRequestsInItsState) {
+    TcpEmulator emulator({"--count", "1", "--status", "paper-out"});
+    const UniqueFd c(emulator.Connect());
+    ASSERT_TRUE(c.valid());
+    // DLE EOT 1, 2 and 4; the last one split between two writes.
+    ASSERT_EQ(::write(c.get(), "\x10\x04\x01\x10\x04\x02\x10\x04", 8), 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::write(c.get(), "\x04", 1), 1);
+    const std::string answers = ReadFor(c.get(), 3, 5000);
+    // Offline (bit 3), stopped at the paper's end (bit 5), paper near and at its end (bits 2-3, 5-6).
+    EXPECT_TRUE(SameBytes(answers, Bytes("1A 32 7E")));
+    ::shutdown(c.get(), SHUT_WR);
+    const ProcessResult emulated = emulator.Wait();
+    EXPECT_EQ(emulated.exitCode, 0) << emulated.err;
+    EXPECT_EQ(Langset({"emulate", "--tcp", "127.0.0.1:1", "--status", "jammed"}).exitCode, 2);
 }
 
 TEST(LangsetCli, TcpEmulatorKeepsTheFirstMebibyteOfAConnection) {
