@@ -33,6 +33,18 @@ BaudRate StrToBaudRate(std::string_view text) {
     return BaudRate::br9600;
 }
 
+bool IsBaudRateName(std::string_view text) {
+    for (const RateName& r : kRates)
+        if (EqualIgnoringAsciiCase(text, r.name)) return true;
+    return false;
+}
+
+std::string BaudRateNames() {
+    std::string names;
+    for (const RateName& r : kRates) names += (names.empty() ? "" : ", ") + std::string(r.name);
+    return names;
+}
+
 unsigned BaudRateToInt(BaudRate rate, unsigned customRate) {
     for (const RateName& r : kRates)
         if (r.rate == rate) return r.rate == BaudRate::brCustom ? customRate : r.bits;

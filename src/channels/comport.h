@@ -21,6 +21,12 @@ enum class BaudRate {
 // as whole texts, a-z equal to A-Z, nothing trimmed; br9600 for any other text.
 BaudRate StrToBaudRate(std::string_view text);
 
+// Whether text is one of the sixteen names, compared as StrToBaudRate does.
+bool IsBaudRateName(std::string_view text);
+
+// The sixteen names, comma-separated, for messages.
+std::string BaudRateNames();
+
 // Bits per second of a rate value; brCustom gives customRate.
 unsigned BaudRateToInt(BaudRate rate, unsigned customRate);
 

@@ -1,5 +1,8 @@
 // Address texts and name lookups of the network library, the same on every system.
 #include <condition_variable>
+#ifndef _WIN32
+#include <arpa/inet.h>
+#endif
 #include <mutex>
 #include <thread>
 
@@ -113,6 +116,12 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text) {
         a.host = std::string(text);  // a name, an IPv4 address or a bare IPv6 address
     }
     if (a.host.empty() || a.host.find_first_of("[]/") != std::string::npos) return std::nullopt;
+    // A host with colons, or in brackets, is an IPv6 address (a zone such as
+    // %eth0 aside), and must be a whole one: "host:1:2" is none.
+    in6_addr v6{};
+    if ((text.front() == '[' || a.host.find(':') != std::string::npos) &&
+        ::inet_pton(AF_INET6, a.host.substr(0, a.host.find('%')).c_str(), &v6) != 1)
+        return std::nullopt;
     if (!port.empty()) a.port = std::stoi(std::string(port));
     return a;
 }

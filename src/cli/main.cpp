@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "channels/comport.h"
 #include "channels/deadline.h"
 #include "cli/discover.h"
 #include "cli/emulator.h"
@@ -69,11 +70,20 @@ std::vector<Target> TargetsOf(const TargetOptions& o) {
     std::vector<Target> targets;
     const bool network = !o.ips.empty() || !o.ipFile.empty();
     if (o.port.empty() == !network) throw UsageError("give one target: --port NAME, or --ip / --ip-file");
+    // The window reads any other rate text as 9600; a command line says so instead.
+    if (!o.port.empty() && !IsBaudRateName(o.baud))
+        throw UsageError("--baud takes one of " + BaudRateNames() + ", not '" + o.baud + "'");
     if (!o.port.empty()) targets.push_back(PortTarget(o.port, o.baud, !o.dryRun));
-    for (const std::string& ip : o.ips) targets.push_back(NetworkTarget(ip));
+    // A malformed address is found before anything is sent.
+    auto address = [](const std::string& text, const std::string& where) {
+        if (!ParseNetAddress(text))
+            throw UsageError(where + "'" + text + "' is no printer address (HOST, HOST:PORT, [IPv6]:PORT, port 1-65535)");
+        return NetworkTarget(text);
+    };
+    for (const std::string& ip : o.ips) targets.push_back(address(ip, "--ip: "));
     if (!o.ipFile.empty())
         for (const AddressLine& a : ReadAddressFile(o.ipFile)) {
-            targets.push_back(NetworkTarget(a.address));
+            targets.push_back(address(a.address, "the address file '" + o.ipFile + "', line " + std::to_string(a.line) + ": "));
             targets.back().line = a.line;
         }
     if (targets.empty()) throw UsageError("the address file names no printer");

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "base/ascii_case.h"
 #include "base/exception.h"
 #include "commands/language.h"
 #include "commands/mm_to_dots.h"
@@ -33,8 +34,8 @@ CommandText Millimetres(const std::string& value, const MmRange& range,
 }  // namespace
 
 CommandText LanguageOperation(const std::string& language) {
-    if (language == "gb18030") return LanguageCommand(0);
-    if (language == "big5") return LanguageCommand(1);
+    if (EqualIgnoringAsciiCase(language, "gb18030")) return LanguageCommand(0);
+    if (EqualIgnoringAsciiCase(language, "big5")) return LanguageCommand(1);
     throw UsageError("language takes gb18030 or big5, not '" + language + "'");
 }
 

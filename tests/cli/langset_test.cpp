@@ -267,14 +267,16 @@ TEST(LangsetCli, FailedToThenIpFileSendsToExactlyTheFailedPrinters) {
 
 TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
     // A port free on every loopback address, then emulators (which answer the
-    // status request) on three of them and a listener that never answers on a fourth.
+    // status request) on three of them and a listener that never answers on a
+    // fourth. The range is 127.0.77.0/24: 127.0.0.1 is where the other tests'
+    // printers listen, and the scan must not reach them.
     int port = 0;
     {
         LoopbackListener probe(LoopbackListener::Mode::NoListen);
         port = probe.port();
     }
     std::vector<pid_t> emulators;
-    for (const char* host : {"127.0.0.9", "127.0.0.77", "127.0.0.200"}) {
+    for (const char* host : {"127.0.77.9", "127.0.77.77", "127.0.77.200"}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
@@ -288,7 +290,7 @@ TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
     const int answering = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7F000005);  // 127.0.0.5
+    a.sin_addr.s_addr = htonl(0x7F004D05);  // 127.0.77.5
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     ASSERT_EQ(::bind(answering, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ::listen(answering, 8);
@@ -303,7 +305,7 @@ TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the emulators listen
     TempDir dir;
     const std::string found = dir / "found.txt";
-    const ProcessResult r = Langset({"discover", "127.0.0.0/24", "--port", std::to_string(port), "-o", found});
+    const ProcessResult r = Langset({"discover", "127.0.77.0/24", "--port", std::to_string(port), "-o", found});
     printer.join();
     for (pid_t pid : emulators) {
         ::kill(pid, SIGTERM);  // ours, started above
@@ -313,15 +315,15 @@ TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string p = ":" + std::to_string(port);
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
-                                Format("%-22s port open, no status answer", ("127.0.0.5" + p).c_str()),
-                                Format("%-22s printer (status 12)", ("127.0.0.9" + p).c_str()),
-                                Format("%-22s printer (status 12)", ("127.0.0.77" + p).c_str()),
-                                Format("%-22s printer (status 12)", ("127.0.0.200" + p).c_str()),
+                                Format("%-22s port open, no status answer", ("127.0.77.5" + p).c_str()),
+                                Format("%-22s printer (status 12)", ("127.0.77.9" + p).c_str()),
+                                Format("%-22s printer (status 12)", ("127.0.77.77" + p).c_str()),
+                                Format("%-22s printer (status 12)", ("127.0.77.200" + p).c_str()),
                                 "4 of 254 addresses take connections on port " + std::to_string(port)}));
     std::ifstream in(found);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "# found on 127.0.0.0/24, port " + std::to_string(port) + "\n127.0.0.5" + p + "\n127.0.0.9" + p +
-                        "\n127.0.0.77" + p + "\n127.0.0.200" + p + "\n");
+    EXPECT_EQ(text, "# found on 127.0.77.0/24, port " + std::to_string(port) + "\n127.0.77.5" + p + "\n127.0.77.9" +
+                        p + "\n127.0.77.77" + p + "\n127.0.77.200" + p + "\n");
     EXPECT_EQ(Langset({"discover", "127.0.0.0/15"}).exitCode, 2);  // more than a /16
 }
 
@@ -447,8 +449,9 @@ TEST(LangsetCli, ControlCharactersAreShownEscaped) {
     EXPECT_EQ(badValue.exitCode, 2);
     EXPECT_NE(badValue.err.find("not '\\x1B]0;owned\\x07'"), std::string::npos) << badValue.err;
     const ProcessResult badTarget = Langset({"language", "big5", "--ip", "\x1B[2J\xC2\x9B\xFF.invalid"});
-    EXPECT_EQ(badTarget.exitCode, 1);
-    EXPECT_EQ(badTarget.out, "\\x1B[2J\\u009B\\xFF.invalid: failed: Connect error\n");
+    EXPECT_EQ(badTarget.exitCode, 2);  // no printer address: a usage error
+    EXPECT_NE(badTarget.err.find("'\\x1B[2J\\u009B\\xFF.invalid' is no printer address"), std::string::npos)
+        << badTarget.err;
     for (const std::string& text : {badValue.err, badTarget.out, badTarget.err})
         for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text;
     // UTF-8 text stays as it is.
@@ -480,6 +483,36 @@ TEST(LangsetCli, SmallUsageAnswers) {
     EXPECT_EQ(line["target"], "COM1");
     EXPECT_EQ(line["length"], 42);
     EXPECT_EQ(line["bytes"], Hex(PrintTestCommand()));
+}
+
+// What the command line refuses before anything is sent, and what it takes in any letter case.
+TEST(LangsetCli, MalformedTargetsAreUsageErrorsFoundBeforeSending) {
+    LoopbackListener printer;
+    TempDir dir;
+    const std::string file = dir / "shop.txt";
+    std::ofstream(file) << printer.address() << "\n# a comment\nhost:1:2\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--ip", printer.address(), "--ip", "127.0.0.1:99999"}, "--ip: '127.0.0.1:99999' is no printer address"},
+        {{"--ip", "host:1:2"}, "--ip: 'host:1:2' is no printer address"},
+        {{"--ip-file", file}, "line 3: 'host:1:2' is no printer address"},
+        {{"--port", "COM1", "--baud", "19200 "}, "--baud takes one of Custom, 110, 300"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"language", "big5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = Langset(args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(printer.WaitFor(1, 200).empty());  // the good address got nothing either
+    for (const char* name : {"BIG5", "Big5", "GB18030"}) {
+        const ProcessResult r = Langset({"language", name, "--port", "com1", "--baud", "custom", "--dry-run"});
+        EXPECT_EQ(r.exitCode, 0) << name << r.err;
+    }
 }
 
 TEST(LangsetCli, DecodeNamesTheCommandsOfAStream) {
