@@ -14,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -109,6 +110,17 @@ bool StderrIsTerminal() {
 #endif
 }
 
+// Whether standard output and standard error are one terminal.
+bool SameTerminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stdout)) && ::_isatty(::_fileno(stderr));
+#else
+    struct stat out {}, err {};
+    return ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           ::fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+#endif
+}
+
 // A fleet's progress on a terminal: done/total, failed, rate and time left,
 // redrawn at most ten times a second on one line of standard error.
 class Progress {
@@ -182,7 +194,9 @@ int Run(const CommandText& bytes, const TargetOptions& o) {
         } else {
             const std::string label = Printable(targets[i].label), error = Printable(r.error);
             std::printf("%s: failed: %s\n", label.c_str(), error.c_str());
-            std::fprintf(stderr, "langset: %s: %s\n", label.c_str(), error.c_str());
+            // Standard error has it too, for a script that keeps only the results;
+            // on a terminal that shows both, once is enough.
+            if (!SameTerminal()) std::fprintf(stderr, "langset: %s: %s\n", label.c_str(), error.c_str());
         }
     }
     if (!o.failedTo.empty()) WriteFailed(o.failedTo, targets, results);

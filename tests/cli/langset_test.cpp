@@ -327,6 +327,28 @@ TEST(LangsetCli, DiscoveryFindsExactlyTheEmulatorsStarted) {
     EXPECT_EQ(Langset({"discover", "127.0.0.0/15"}).exitCode, 2);  // more than a /16
 }
 
+// On a terminal that shows both standard output and standard error, a failure
+// is reported once.
+TEST(LangsetCli, AFailureIsShownOnceOnATerminal) {
+    Pty terminal;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int slave = ::open(terminal.path().c_str(), O_RDWR | O_NOCTTY);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+        ::execl(LANGSET_EXE, LANGSET_EXE, "language", "big5", "--port", "/nonexistent/lp9", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string shown = Drain(terminal.master(), 500);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::size_t times = 0;
+    for (std::size_t at = shown.find("File not found"); at != std::string::npos; at = shown.find("File not found", at + 1))
+        ++times;
+    EXPECT_EQ(times, 1u) << shown;
+}
+
 TEST(LangsetCli, ErrorsExitWithTheirCodesAndSendNothing) {
     TempDir dir;
     const struct {
