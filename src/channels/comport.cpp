@@ -45,6 +45,18 @@ std::string BaudRateNames() {
     return names;
 }
 
+// The same on every system: the open and close of each system's side do the work.
+TComPort::~TComPort() { CloseDevice(); }
+
+void TComPort::SetPort(const std::string& devicePath) {
+    if (devicePath == port_) return;
+    port_ = devicePath;
+    if (Connected()) {
+        Close();
+        Open();
+    }
+}
+
 unsigned BaudRateToInt(BaudRate rate, unsigned customRate) {
     for (const RateName& r : kRates)
         if (r.rate == rate) return r.rate == BaudRate::brCustom ? customRate : r.bits;

@@ -26,17 +26,6 @@ bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
 
 }  // namespace
 
-TComPort::~TComPort() { CloseDevice(); }
-
-void TComPort::SetPort(const std::string& devicePath) {
-    if (devicePath == port_) return;
-    port_ = devicePath;
-    if (Connected()) {
-        Close();
-        Open();
-    }
-}
-
 void TComPort::SetBaudRate(BaudRate rate) {
     if (rate == baudRate_) return;
     baudRate_ = rate;

@@ -55,17 +55,6 @@ bool ApplyLineSettings(HANDLE h, unsigned rate) {
 
 }  // namespace
 
-TComPort::~TComPort() { CloseDevice(); }
-
-void TComPort::SetPort(const std::string& devicePath) {
-    if (devicePath == port_) return;
-    port_ = devicePath;
-    if (Connected()) {
-        Close();
-        Open();
-    }
-}
-
 void TComPort::SetBaudRate(BaudRate rate) {
     if (rate == baudRate_) return;
     baudRate_ = rate;
