@@ -12,6 +12,23 @@ std::string ErrorBoxText(const std::string& message) {
     return message;
 }
 
+FormValues ReadControls(const ControlReader& read, std::string decimalSeparator) {
+    FormValues v;
+    v.port = {read.selected("dk"), read.text("dk"), read.text("bd"), read.text("ipe")};
+    v.language = read.selected("ComboBox1");
+    v.shortTear = read.text("bmcb");
+    v.shortTearFirst = read.firstItem("bmcb");
+    v.biasZero = read.text("bzcb");
+    v.biasZeroFirst = read.firstItem("bzcb");
+    v.tearInterval = read.selected("ttimecb");
+    v.edit1 = read.text("Edit1");
+    v.edit2 = read.text("Edit2");
+    v.edit3 = read.text("Edit3");
+    v.edit4 = read.text("Edit4");
+    v.decimalSeparator = std::move(decimalSeparator);
+    return v;
+}
+
 FormLogic::FormLogic(PortNames names, std::vector<FoundPort> found)
     : names_(std::move(names)), found_(std::move(found)) {}
 

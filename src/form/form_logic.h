@@ -34,6 +34,16 @@ struct FormValues {
     std::string decimalSeparator = ".";  // the user's locale's
 };
 
+// How a view reads its controls, by their design names.
+struct ControlReader {
+    std::function<std::string(const char* name)> text;       // a list's or an edit box's text
+    std::function<int(const char* name)> selected;           // a list's selected item, -1 for none
+    std::function<std::string(const char* name)> firstItem;  // a list's first item
+};
+
+// The values the handlers read, taken from the controls that hold them.
+FormValues ReadControls(const ControlReader& read, std::string decimalSeparator);
+
 // The plain message dialog (input checks, the network's own failures) or the
 // default error box (every other failure).
 enum class MessageKind { Plain, ErrorBox };

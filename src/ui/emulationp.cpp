@@ -83,20 +83,17 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 FormValues TForm1::read() const {
-    FormValues v;
-    v.port = {ui->dk->currentIndex(), Text(ui->dk->currentText()), Text(ui->bd->currentText()), Text(ui->ipe->text())};
-    v.language = ui->ComboBox1->currentIndex();
-    v.shortTear = Text(ui->bmcb->currentText());
-    v.shortTearFirst = Text(ui->bmcb->itemText(0));
-    v.biasZero = Text(ui->bzcb->currentText());
-    v.biasZeroFirst = Text(ui->bzcb->itemText(0));
-    v.tearInterval = ui->ttimecb->currentIndex();
-    v.edit1 = Text(ui->Edit1->text());
-    v.edit2 = Text(ui->Edit2->text());
-    v.edit3 = Text(ui->Edit3->text());
-    v.edit4 = Text(ui->Edit4->text());
-    v.decimalSeparator = Text(QLocale().decimalPoint());
-    return v;
+    auto widget = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
+    auto box = [&](const char* name) { return qobject_cast<QComboBox*>(widget(name)); };
+    const ControlReader reader{
+        [&](const char* name) {
+            if (auto* list = box(name)) return Text(list->currentText());
+            return Text(qobject_cast<QLineEdit*>(widget(name))->text());
+        },
+        [&](const char* name) { return box(name)->currentIndex(); },
+        [&](const char* name) { return Text(box(name)->itemText(0)); },
+    };
+    return ReadControls(reader, Text(QLocale().decimalPoint()));
 }
 
 void TForm1::run(Outcome (FormLogic::*handler)(const FormValues&)) {

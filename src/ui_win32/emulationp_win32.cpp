@@ -310,28 +310,18 @@ bool TForm1::TranslateKeys(MSG& msg) {
 }
 
 FormValues TForm1::Read() const {
-    auto text = [&](const char* name) { return Utf8(WindowText(Control(name))); };
-    auto index = [&](const char* name) {
-        const LRESULT i = ::SendMessageW(Control(name), CB_GETCURSEL, 0, 0);
-        return i == CB_ERR ? -1 : static_cast<int>(i);
+    const ControlReader reader{
+        [&](const char* name) { return Utf8(WindowText(Control(name))); },
+        [&](const char* name) {
+            const LRESULT i = ::SendMessageW(Control(name), CB_GETCURSEL, 0, 0);
+            return i == CB_ERR ? -1 : static_cast<int>(i);
+        },
+        [&](const char* name) { return Utf8(ItemText(Control(name), 0)); },
     };
-    auto first = [&](const char* name) { return Utf8(ItemText(Control(name), 0)); };
-    FormValues v;
-    v.port = {index("dk"), text("dk"), text("bd"), text("ipe")};
-    v.language = index("ComboBox1");
-    v.shortTear = text("bmcb");
-    v.shortTearFirst = first("bmcb");
-    v.biasZero = text("bzcb");
-    v.biasZeroFirst = first("bzcb");
-    v.tearInterval = index("ttimecb");
-    v.edit1 = text("Edit1");
-    v.edit2 = text("Edit2");
-    v.edit3 = text("Edit3");
-    v.edit4 = text("Edit4");
     // The user's decimal separator, as the Qt window takes it from the locale.
-    wchar_t separator[8] = L".";
-    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 0) v.decimalSeparator = Utf8(separator);
-    return v;
+    wchar_t separator[8] = {};
+    const bool known = ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 0;
+    return ReadControls(reader, known ? Utf8(separator) : ".");
 }
 
 void TForm1::Run(Outcome (FormLogic::*handler)(const FormValues&)) {
