@@ -46,7 +46,6 @@ std::string Utf8(const wchar_t* wide) {
 // The devices found, less those the nine fixed items already name.
 std::vector<langset::FoundPort> FoundBeyondTheFixedItems() {
     std::vector<langset::FoundPort> found = langset::DiscoverPorts();
-    const langset::PortNames fixed = langset::PortNames::Default();
     found.erase(std::remove_if(found.begin(), found.end(),
                                [](const langset::FoundPort& p) {
                                    for (int i = 1; i <= 6; ++i)

@@ -149,16 +149,24 @@ private:
     Clock::time_point started_, drawn_{};
 };
 
-// The printers that failed, in --ip-file form, for a run of just those.
-void WriteFailed(const std::string& path, const std::vector<Target>& targets, const std::vector<SendResult>& results) {
+// Writes a file of a comment line and one line each, as an --ip-file; a file
+// that cannot be written whole is an error.
+void WriteAddressFile(const std::string& path, const std::string& comment, const std::vector<std::string>& lines) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) throw std::runtime_error("cannot write '" + path + "': " + std::strerror(errno));
-    std::fprintf(f, "# the printers that did not take the command\n");
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        if (!results[i].ok && std::holds_alternative<NetworkPrinter>(targets[i].destination))
-            std::fprintf(f, "%s\n", targets[i].label.c_str());
+    std::fprintf(f, "# %s\n", comment.c_str());
+    for (const std::string& line : lines) std::fprintf(f, "%s\n", line.c_str());
     const bool ok = std::fflush(f) == 0 && !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write '" + path + "': " + std::strerror(errno));
+}
+
+// The printers that failed, in --ip-file form, for a run of just those.
+void WriteFailed(const std::string& path, const std::vector<Target>& targets, const std::vector<SendResult>& results) {
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (!results[i].ok && std::holds_alternative<NetworkPrinter>(targets[i].destination))
+            failed.push_back(targets[i].label);
+    WriteAddressFile(path, "the printers that did not take the command", failed);
 }
 
 int Run(const CommandText& bytes, const TargetOptions& o) {
@@ -248,12 +256,9 @@ int DiscoverRange(const std::string& cidr, int port, bool json, const std::strin
     }
     if (!json) std::printf("%zu of %zu addresses take connections on port %d\n", found.size(), hosts->size(), port);
     if (!outFile.empty()) {
-        std::FILE* f = std::fopen(outFile.c_str(), "w");
-        if (!f) throw std::runtime_error("cannot write '" + outFile + "': " + std::strerror(errno));
-        std::fprintf(f, "# found on %s, port %d\n", cidr.c_str(), port);
-        for (const Found& x : found) std::fprintf(f, "%s\n", x.address.c_str());
-        const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-        if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write '" + outFile + "': " + std::strerror(errno));
+        std::vector<std::string> addresses;
+        for (const Found& x : found) addresses.push_back(x.address);
+        WriteAddressFile(outFile, "found on " + cidr + ", port " + std::to_string(port), addresses);
     }
     return found.empty() ? 1 : 0;
 }
