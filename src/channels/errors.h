@@ -81,10 +81,19 @@ private:
     int number_;
 };
 
-// The printer's network connection could not be made.
+// The printer's network connection could not be made. The window shows the
+// message alone; the command line adds the cause ("connection refused by
+// 127.0.0.1:9100").
 class EConnectError : public EPlainMessage {
 public:
     EConnectError() : EPlainMessage("Connect error") {}
+    explicit EConnectError(std::string cause) : EPlainMessage("Connect error"), cause_(std::move(cause)) {}
+    const std::string& cause() const { return cause_; }
+    // "Connect error: CAUSE", or the message alone when the cause is not known.
+    std::string WithCause() const { return cause_.empty() ? std::string(what()) : std::string(what()) + ": " + cause_; }
+
+private:
+    std::string cause_;
 };
 
 // The connection was made but the command did not all reach the printer.

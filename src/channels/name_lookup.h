@@ -21,6 +21,9 @@ using AddrList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
 // name is looked up within the deadline. Empty when there are none.
 AddrList ResolveWithin(const std::string& host, int port, Clock::time_point deadline);
 
+// The system's words for a socket error code.
+std::string SystemErrorText(int osError);
+
 // Names under the reserved "invalid" domain never resolve; no query is sent for them.
 bool IsReservedInvalid(std::string_view host);
 

@@ -15,7 +15,7 @@ void NetworkChannel(const std::string& address, const CommandText& bytes, const 
     if ((net.Open(address.c_str(), limits.connectSeconds, limits.sendSeconds) & 0xFF) != 1) {
         // No descriptor left is this machine's failure, not the printer's.
         if (net.lastError() != 0) throw EInOutError::FromErrno(net.lastError());
-        throw EConnectError();
+        throw EConnectError(ConnectFailureText(net.failure(), address, limits.connectSeconds));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int sent = net.Send(bytes.data(), length);

@@ -46,6 +46,7 @@ struct Job {
     std::size_t sent = 0;
     int attempt = 0;
     int answer = -1;
+    ConnectFailure why;  // of the last connection tried
 };
 
 bool NoDescriptor(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
@@ -139,7 +140,10 @@ private:
                                                 : Clock::time_point::max();
             j.address = ParseNetAddress(texts_[first_ + i]);
         }
-        if (!j.address || IsReservedInvalid(j.address->host)) return Finish(i, false, "Connect error");
+        if (!j.address || IsReservedInvalid(j.address->host)) {
+            j.why.cause = j.address ? ConnectCause::NameNotFound : ConnectCause::BadAddress;
+            return Finish(i, false, ConnectErrorText(i));
+        }
         j.connectBy = now + std::chrono::seconds(limits_.network.connectSeconds);
         if (j.addresses) {  // a retry, or a printer that waited for a descriptor
             j.next = j.addresses.get();
@@ -173,11 +177,13 @@ private:
 
     void Connect(std::size_t i) {
         Job& j = jobs_[i];
+        if (!j.addresses) j.why.cause = Clock::now() >= j.connectBy ? ConnectCause::TimedOut : ConnectCause::NameNotFound;
         while (j.next) {
             const addrinfo* ai = j.next;
             UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
             if (!fd.valid()) {
                 if (!NoDescriptor(errno)) {
+                    j.why = FailureOfConnect(errno);
                     j.next = ai->ai_next;
                     continue;
                 }
@@ -198,6 +204,7 @@ private:
                 Watch(i);
                 return;
             }
+            j.why = FailureOfConnect(errno);
             j.next = ai->ai_next;
         }
         ConnectFailed(i);
@@ -213,7 +220,11 @@ private:
             Arm(i, std::min(Clock::now() + pause, j.overallBy));
             return;
         }
-        Finish(i, false, "Connect error");
+        Finish(i, false, ConnectErrorText(i));
+    }
+
+    std::string ConnectErrorText(std::size_t i) const {
+        return "Connect error: " + ConnectFailureText(jobs_[i].why, texts_[first_ + i], limits_.network.connectSeconds);
     }
 
     void Step(std::size_t i, std::uint32_t events) {
@@ -237,11 +248,13 @@ private:
             case Stage::Connecting: {
                 if (events == 0) {
                     if (now < j.connectBy) return;
+                    j.why = {ConnectCause::TimedOut, ETIMEDOUT};
                     return ConnectFailed(i);  // the connect limit ran out
                 }
                 int err = 0;
                 socklen_t len = sizeof err;
                 if (::getsockopt(j.fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+                    j.why = FailureOfConnect(err != 0 ? err : errno);
                     j.fd.reset();
                     j.next = j.next ? j.next->ai_next : nullptr;
                     return Connect(i);

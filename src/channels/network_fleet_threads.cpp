@@ -28,7 +28,7 @@ FleetResult SendOne(const std::string& address, const CommandText& bytes, const 
             r.bytes = bytes.size();
             r.error.clear();
         } catch (const EConnectError& e) {
-            r.error = e.what();
+            r.error = e.WithCause();
             if (attempt < limits.retries) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(limits.retryPauseMs) * (1 << std::min(attempt, 10)));
                 continue;

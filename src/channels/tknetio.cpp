@@ -126,6 +126,26 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text) {
     return a;
 }
 
+std::string ConnectFailureText(const ConnectFailure& failure, std::string_view address, int connectSeconds) {
+    const std::optional<NetAddress> parsed = ParseNetAddress(address);
+    // The address with the port it was tried on: "10.0.0.9:9100", "[fe80::1]:9100".
+    std::string a(address);
+    if (parsed)
+        a = (parsed->host.find(':') != std::string::npos ? "[" + parsed->host + "]" : parsed->host) + ":" +
+            std::to_string(parsed->port);
+    switch (failure.cause) {
+        case ConnectCause::None: return "connected to " + a;
+        case ConnectCause::BadAddress: return "'" + std::string(address) + "' is no printer address";
+        case ConnectCause::NameNotFound: return "name not found: " + (parsed ? parsed->host : a);
+        case ConnectCause::Refused: return "connection refused by " + a;
+        case ConnectCause::TimedOut:
+            return "connection to " + a + " timed out after " + std::to_string(connectSeconds) + " s";
+        case ConnectCause::Unreachable: return a + " is unreachable (" + SystemErrorText(failure.osError) + ")";
+        case ConnectCause::Other: break;
+    }
+    return "no connection to " + a + " (" + SystemErrorText(failure.osError) + ")";
+}
+
 int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {
     return g_connection.Open(address, connectTimeout, sendTimeout);
 }

@@ -32,6 +32,21 @@ bool IsAddressText(std::string_view host);
 
 inline constexpr int kCloseWaitMs = NetworkLimits{}.closeWaitMs;
 
+// Why a connection could not be made.
+enum class ConnectCause { None, BadAddress, NameNotFound, Refused, TimedOut, Unreachable, Other };
+
+struct ConnectFailure {
+    ConnectCause cause = ConnectCause::None;
+    int osError = 0;  // the system's code for Unreachable and Other
+};
+
+// The cause of a failed connect() or SO_ERROR code (errno, or the Winsock code on Windows).
+ConnectFailure FailureOfConnect(int osError);
+
+// The cause in words, with the address: "connection refused by 127.0.0.1:9100",
+// "connection to 10.0.0.9:9100 timed out after 5 s", "name not found: printer.lan".
+std::string ConnectFailureText(const ConnectFailure& failure, std::string_view address, int connectSeconds);
+
 // One raw connection to a printer. Each sender that may run beside others
 // (a fleet send) uses a connection of its own.
 class TKNetConnection {
@@ -50,6 +65,14 @@ public:
     // descriptor to be had), else 0.
     int lastError() const { return lastError_; }
 
+    // Why the last open failed; cause None after a good one.
+    const ConnectFailure& failure() const { return failure_; }
+
+    // Waits up to timeoutMs for bytes from the printer and reads at most size
+    // of them. Returns the count read, 0 when none came in time, -1 when not
+    // connected or the printer closed or reset the connection.
+    int Receive(char* data, int size, int timeoutMs);
+
     // Sends length bytes as one block. Returns the count sent, -1 when not connected.
     int Send(const char* data, int length);
 
@@ -64,6 +87,7 @@ private:
     UniqueFd socket_;
 #endif
     int lastError_ = 0;
+    ConnectFailure failure_;
     int sendTimeoutMs_ = NetworkLimits{}.sendSeconds * 1000;
 };
 

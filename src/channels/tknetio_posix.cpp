@@ -31,36 +31,78 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 }
 
 // A socket connected to one resolved address within the deadline, or none.
-// refused gets the errno when the machine had no socket to give.
-UniqueFd ConnectOne(const addrinfo* ai, Clock::time_point deadline, int& refused) {
+// refused gets the errno when the machine had no socket to give, failure why
+// the connection was not made.
+UniqueFd ConnectOne(const addrinfo* ai, Clock::time_point deadline, int& refused, ConnectFailure& failure) {
     UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
     if (!fd.valid()) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) refused = errno;
+        failure = FailureOfConnect(errno);
         return fd;
     }
     if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0) return fd;
-    if (errno == EINPROGRESS && WaitFor(fd.get(), POLLOUT, deadline)) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return fd;
+    if (errno != EINPROGRESS) {
+        failure = FailureOfConnect(errno);
+        return UniqueFd();
     }
+    if (!WaitFor(fd.get(), POLLOUT, deadline)) {
+        failure = {ConnectCause::TimedOut, ETIMEDOUT};
+        return UniqueFd();
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err == 0) return fd;
+    failure = FailureOfConnect(err);
     return UniqueFd();
 }
 
 }  // namespace
 
+std::string SystemErrorText(int osError) { return std::strerror(osError); }
+
+ConnectFailure FailureOfConnect(int osError) {
+    switch (osError) {
+        case ECONNREFUSED: return {ConnectCause::Refused, osError};
+        case ETIMEDOUT: return {ConnectCause::TimedOut, osError};
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case EHOSTDOWN: return {ConnectCause::Unreachable, osError};
+        default: return {ConnectCause::Other, osError};
+    }
+}
+
 int TKNetConnection::Open(const char* address, int connectTimeout, int sendTimeout) {
     if (socket_.valid()) Close(0);
     lastError_ = 0;
+    failure_ = {};
     const std::optional<NetAddress> a = ParseNetAddress(address ? address : "");
-    if (!a || IsReservedInvalid(a->host)) return 0;
+    if (!a) {
+        failure_.cause = ConnectCause::BadAddress;
+        return 0;
+    }
+    if (IsReservedInvalid(a->host)) {
+        failure_.cause = ConnectCause::NameNotFound;
+        return 0;
+    }
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connectTimeout);
     const AddrList list = ResolveWithin(a->host, a->port, deadline);
+    if (!list) {
+        failure_.cause = MsLeft(deadline) == 0 ? ConnectCause::TimedOut : ConnectCause::NameNotFound;
+        return 0;
+    }
     UniqueFd fd;
-    for (const addrinfo* ai = list.get(); ai && !fd.valid() && MsLeft(deadline) > 0; ai = ai->ai_next)
-        fd = ConnectOne(ai, deadline, lastError_);
+    for (const addrinfo* ai = list.get(); ai && !fd.valid(); ai = ai->ai_next) {
+        if (MsLeft(deadline) == 0) {
+            failure_ = {ConnectCause::TimedOut, ETIMEDOUT};
+            break;
+        }
+        fd = ConnectOne(ai, deadline, lastError_, failure_);
+    }
     if (!fd.valid()) return 0;
     lastError_ = 0;
+    failure_ = {};
     socket_ = std::move(fd);
     sendTimeoutMs_ = sendTimeout * 1000;
     return 1;
@@ -84,6 +126,19 @@ int TKNetConnection::Send(const char* data, int length) {
         }
     }
     return sent;
+}
+
+int TKNetConnection::Receive(char* data, int size, int timeoutMs) {
+    if (!socket_.valid() || size <= 0) return -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const ssize_t n = ::recv(socket_.get(), data, static_cast<std::size_t>(size), 0);
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) return -1;  // the printer closed its side
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return -1;
+        if (!WaitFor(socket_.get(), POLLIN, deadline)) return 0;
+    }
 }
 
 int TKNetConnection::Close(int waitMs) {

@@ -45,6 +45,8 @@ SendResult SendOne(const Target& target, const CommandText& bytes, const Network
         SendCommand(target.destination, bytes, channels);
         r.ok = true;
         r.bytes = bytes.size();
+    } catch (const EConnectError& e) {
+        r.error = e.WithCause();
     } catch (const EDeviceError& e) {
         const bool refused = e.osError() == EACCES || e.osError() == EPERM;
         r.error = std::string(e.what()) + (refused ? AccessHint(e.path()) : "");

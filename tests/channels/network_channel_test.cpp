@@ -23,9 +23,12 @@ using Mode = LoopbackListener::Mode;
 
 namespace {
 
+// The message, and after a failed connection the cause the command line adds.
 std::string MessageOf(const std::function<void()>& send) {
     try {
         send();
+    } catch (const EConnectError& e) {
+        return e.WithCause();
     } catch (const EPlainMessage& e) {
         return e.what();
     }
@@ -250,15 +253,15 @@ TEST(NetworkChannel, FailuresAreReportedAndLeaveNothingOpen) {
     const int before = OpenFdCount();
     const struct {
         std::string address;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {gone, "Connect error"},             // nothing listens
-        {refused.address(), "Connect error"},  // bound, not listening
-        {reset.address(), "Send error"},     // the peer resets instead of taking the bytes
-        {"", "Connect error"},
-        {"127.0.0.1:notaport", "Connect error"},
-        {std::string(5000, '1'), "Connect error"},
-        {"no-such-host.invalid", "Connect error"},
+        {gone, "Connect error: connection refused by " + gone},  // nothing listens
+        {refused.address(), "Connect error: connection refused by " + refused.address()},  // bound, not listening
+        {reset.address(), "Send error"},  // the peer resets instead of taking the bytes
+        {"", "Connect error: '' is no printer address"},
+        {"127.0.0.1:notaport", "Connect error: '127.0.0.1:notaport' is no printer address"},
+        {std::string(5000, '1'), "Connect error: '" + std::string(5000, '1') + "' is no printer address"},
+        {"no-such-host.invalid", "Connect error: name not found: no-such-host.invalid"},
     };
     NetworkLimits limits;
     limits.closeWaitMs = 3000;  // the reset ends the wait as soon as it arrives, however busy the machine
@@ -268,6 +271,21 @@ TEST(NetworkChannel, FailuresAreReportedAndLeaveNothingOpen) {
     EXPECT_EQ(OpenFdCount(), before);
 }
 
+TEST(TKNetIO, ConnectFailuresNameTheAddressWithItsPort) {
+    const struct {
+        ConnectFailure failure;
+        const char* address;
+        const char* text;
+    } cases[] = {
+        {{ConnectCause::Refused, ECONNREFUSED}, "10.0.0.9", "connection refused by 10.0.0.9:9100"},
+        {{ConnectCause::TimedOut, ETIMEDOUT}, "[fe80::1%eth0]:9101", "connection to [fe80::1%eth0]:9101 timed out after 5 s"},
+        {{ConnectCause::NameNotFound, 0}, "printer.lan:9100", "name not found: printer.lan"},
+        {{ConnectCause::Unreachable, ENETUNREACH}, "::1", "[::1]:9100 is unreachable (Network is unreachable)"},
+        {{ConnectCause::BadAddress, 0}, "host:1:2", "'host:1:2' is no printer address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ConnectFailureText(c.failure, c.address, 5), c.text);
+}
+
 TEST(NetworkChannel, ConnectTimeLimitIsHonoured) {
     LoopbackListener full(Mode::NoAccept);  // listen(0), never accepts
     NetworkLimits limits;
@@ -275,10 +293,11 @@ TEST(NetworkChannel, ConnectTimeLimitIsHonoured) {
     // One connection fills the backlog; later ones hang until the limit.
     const int filler = FillBacklog(full.port());
     const int before = OpenFdCount();
+    const std::string timedOut = "Connect error: connection to " + full.address() + " timed out after 1 s";
     std::string message;
-    for (int i = 0; i < 3 && message != "Connect error"; ++i)
+    for (int i = 0; i < 3 && message != timedOut; ++i)
         message = MessageOf([&] { NetworkChannel(full.address(), LanguageCommand(0), limits); });
-    EXPECT_EQ(message, "Connect error");
+    EXPECT_EQ(message, timedOut);
     EXPECT_EQ(OpenFdCount(), before);
     ::close(filler);
 }

@@ -175,7 +175,8 @@ TEST(LangsetCli, AFleetReportsExactlyTheClosedPrintersAsFailed) {
     ASSERT_EQ(lines.size(), 7u) << r.out;
     for (std::size_t i = 0; i < 6; ++i) {
         const bool closed = i == 1 || i == 4;
-        EXPECT_EQ(lines[i], addresses[i] + (closed ? ": failed: Connect error" : ": ok, 9 bytes"));
+        EXPECT_EQ(lines[i], addresses[i] + (closed ? ": failed: Connect error: connection refused by " + addresses[i]
+                                                   : ": ok, 9 bytes"));
         if (!closed) {
             const auto got = printers[i]->WaitFor(1);
             ASSERT_EQ(got.size(), 1u);
@@ -232,7 +233,8 @@ TEST(LangsetCli, MisbehavingPrintersAreReportedWhileTheOthersFinish) {
     EXPECT_EQ(by[good2.address()]["ok"], true);
     EXPECT_EQ(by[keepsOpen.address()]["ok"], true);
     EXPECT_EQ(by[resets.address()]["error"], "Send error");
-    EXPECT_EQ(by[neverAccepts.address()]["error"], "Connect error");
+    EXPECT_EQ(by[neverAccepts.address()]["error"],
+              "Connect error: connection to " + neverAccepts.address() + " timed out after 5 s");
     EXPECT_EQ(lines[4]["target"], neverAccepts.address()) << "the stuck printer's line comes last";
     EXPECT_EQ(lines[5]["summary"]["failed"], 2);
 }
@@ -260,7 +262,7 @@ TEST(LangsetCli, FailedToThenIpFileSendsToExactlyTheFailedPrinters) {
         const auto j = nlohmann::json::parse(lines[i]);
         targets.insert(j["target"].get<std::string>());
         EXPECT_EQ(j["line"], j["target"] == printers.address(1) ? 2 : 3);  // their lines in the file
-        EXPECT_EQ(j["error"], "Connect error");
+        EXPECT_EQ(j["error"], "Connect error: connection refused by " + j["target"].get<std::string>());
     }
     EXPECT_EQ(targets, (std::set<std::string>{printers.address(1), printers.address(3)}));
 }

@@ -45,7 +45,7 @@ TEST(FleetLoad, ExactlyTheClosedPrintersFailAndTheOthersGetNineBytes) {
             if (!listening[i]) {
                 ++failed;
                 EXPECT_FALSE(results[i].ok) << i;
-                EXPECT_EQ(results[i].error, "Connect error") << i;
+                EXPECT_EQ(results[i].error, "Connect error: connection refused by " + printers.address(i)) << i;
                 EXPECT_TRUE(got.empty()) << i;
             } else {
                 EXPECT_TRUE(results[i].ok) << i << " " << results[i].error;
@@ -107,6 +107,7 @@ TEST(FleetLoad, NoMoreThreadsStillReportsEveryPrinter) {
     GTEST_SKIP() << "AddressSanitizer needs more address space than this test leaves";
 #endif
     const std::vector<cli::Target> targets = Refusing(64);
+    const std::string refusedBy = targets[0].label;
     const std::string got = InChild([&] {
         std::ifstream status("/proc/self/status");
         std::string key;
@@ -118,7 +119,7 @@ TEST(FleetLoad, NoMoreThreadsStillReportsEveryPrinter) {
         if (::setrlimit(RLIMIT_AS, &tight) != 0) return std::string("(no limit)");
         return Tally(cli::SendToAll(targets, LanguageCommand(0), 64));
     });
-    EXPECT_EQ(got, "64 x Connect error\n");
+    EXPECT_EQ(got, "64 x Connect error: connection refused by " + refusedBy + "\n");
 }
 
 // With no descriptor left, the printers are not blamed: the machine's own error is.
