@@ -47,6 +47,10 @@ public:
 
     unsigned customBaudRate = 9600;
     Timeouts timeouts;
+    // Output waits for CTS and RTS tells the printer when to wait (the usual
+    // setting); false runs without handshake lines, for three-wire cables.
+    // Takes effect at the next open.
+    bool rtsCts = true;
 
 #ifdef _WIN32
     bool Connected() const { return handle_ != nullptr; }
@@ -63,6 +67,10 @@ public:
     // the count written. Any failure discards what the driver still holds and
     // closes the port before it is raised.
     std::size_t Write(const char* data, std::size_t size);
+
+    // Waits up to timeoutMs for received bytes and reads at most size of them.
+    // Returns the count read, 0 when none came in time. A failure closes the port.
+    std::size_t Read(char* data, std::size_t size, int timeoutMs);
 
     // Discards both queues and releases the device. Does nothing when closed.
     // The device is released even when the discard fails.

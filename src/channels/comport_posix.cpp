@@ -30,7 +30,7 @@ void TComPort::SetBaudRate(BaudRate rate) {
     if (rate == baudRate_) return;
     baudRate_ = rate;
     if (Connected()) {
-        if (const int err = ApplyLineSettings(fd_.get(), BaudRateToInt(baudRate_, customBaudRate)))
+        if (const int err = ApplyLineSettings(fd_.get(), BaudRateToInt(baudRate_, customBaudRate), rtsCts))
             FailAndClose(EComPort(CE_SetStateFailed, err, port_));
     }
 }
@@ -56,7 +56,7 @@ void TComPort::Open() {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) FailAndClose(EComPort(CE_OpenFailed, errno, port_));
 
     // Linux sizes the driver's queues itself, so there is nothing to ask for them.
-    if (const int err = ApplyLineSettings(fd, BaudRateToInt(baudRate_, customBaudRate)))
+    if (const int err = ApplyLineSettings(fd, BaudRateToInt(baudRate_, customBaudRate), rtsCts))
         FailAndClose(EComPort(CE_SetStateFailed, err, port_));
     const int dtr = TIOCM_DTR;
     if (::ioctl(fd, TIOCMBIC, &dtr) != 0 && !NoModemLines(errno))
@@ -103,6 +103,27 @@ std::size_t TComPort::Write(const char* data, std::size_t size) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5, MsLeft(deadline))));
     }
     return handed;
+}
+
+std::size_t TComPort::Read(char* data, std::size_t size, int timeoutMs) {
+    if (size == 0) return 0;
+    if (!Connected()) throw EComPort(CE_ReadFailed, EBADF, port_);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const ssize_t n = ::read(fd_.get(), data, size);
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) FailAndClose(EComPort(CE_ReadFailed, errno, port_));
+        // Nothing yet (a pseudo-terminal whose far end is closed reads 0 too).
+        const int left = MsLeft(deadline);
+        if (left == 0) return 0;
+        pollfd p{fd_.get(), POLLIN, 0};
+        if (::poll(&p, 1, left) < 0 && errno != EINTR) FailAndClose(EComPort(CE_ReadFailed, errno, port_));
+        if (p.revents & (POLLHUP | POLLERR)) {
+            // No far end: wait out the time instead of spinning on the hang-up.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 10)));
+        }
+    }
 }
 
 void TComPort::Close() {

@@ -22,7 +22,7 @@ bool NoModemLines(DWORD err) { return err == ERROR_NOT_SUPPORTED || err == ERROR
 // The whole line set-up: rate, 8N1, raw, CTS flow control of output, RTS
 // handshake with limits of a quarter of the receive queue, DTR off, no DSR,
 // no XON/XOFF, nothing replaced or dropped.
-bool ApplyLineSettings(HANDLE h, unsigned rate) {
+bool ApplyLineSettings(HANDLE h, unsigned rate, bool rtsCts) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(h, &dcb)) return false;
@@ -32,7 +32,7 @@ bool ApplyLineSettings(HANDLE h, unsigned rate) {
     dcb.StopBits = ONESTOPBIT;
     dcb.fBinary = TRUE;
     dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = TRUE;
+    dcb.fOutxCtsFlow = rtsCts ? TRUE : FALSE;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDtrControl = DTR_CONTROL_DISABLE;
     dcb.fDsrSensitivity = FALSE;
@@ -41,7 +41,7 @@ bool ApplyLineSettings(HANDLE h, unsigned rate) {
     dcb.fInX = FALSE;
     dcb.fErrorChar = FALSE;
     dcb.fNull = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    dcb.fRtsControl = rtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
     dcb.fAbortOnError = FALSE;
     dcb.XonLim = kInputQueue / 4;
     dcb.XoffLim = kInputQueue / 4;
@@ -58,7 +58,7 @@ bool ApplyLineSettings(HANDLE h, unsigned rate) {
 void TComPort::SetBaudRate(BaudRate rate) {
     if (rate == baudRate_) return;
     baudRate_ = rate;
-    if (Connected() && !ApplyLineSettings(handle_, BaudRateToInt(baudRate_, customBaudRate)))
+    if (Connected() && !ApplyLineSettings(handle_, BaudRateToInt(baudRate_, customBaudRate), rtsCts))
         FailAndClose(EComPort(CE_SetStateFailed, LastError(), port_));
 }
 
@@ -78,7 +78,7 @@ void TComPort::Open() {
     if (h == INVALID_HANDLE_VALUE) throw EComPort(CE_OpenFailed, LastError(), port_);
     handle_ = h;
     if (!::SetupComm(h, kInputQueue, kOutputQueue)) FailAndClose(EComPort(CE_SetupComFailed, LastError(), port_));
-    if (!ApplyLineSettings(h, BaudRateToInt(baudRate_, customBaudRate)))
+    if (!ApplyLineSettings(h, BaudRateToInt(baudRate_, customBaudRate), rtsCts))
         FailAndClose(EComPort(CE_SetStateFailed, LastError(), port_));
     COMMTIMEOUTS t{};
     t.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what has arrived
@@ -104,6 +104,22 @@ std::size_t TComPort::Write(const char* data, std::size_t size) {
                                      static_cast<unsigned long>(written), size)));
     }
     return written;
+}
+
+std::size_t TComPort::Read(char* data, std::size_t size, int timeoutMs) {
+    if (size == 0) return 0;
+    if (!Connected()) throw EComPort(CE_ReadFailed, ERROR_INVALID_HANDLE, port_);
+    // Reads return at once with what has arrived (the port's time-outs), so
+    // the wait is a short poll up to the limit.
+    const DWORD started = ::GetTickCount();
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(handle_, data, static_cast<DWORD>(size), &got, nullptr))
+            FailAndClose(EComPort(CE_ReadFailed, LastError(), port_));
+        if (got > 0) return got;
+        if (::GetTickCount() - started >= static_cast<DWORD>(timeoutMs)) return 0;
+        ::Sleep(5);
+    }
 }
 
 void TComPort::Close() {

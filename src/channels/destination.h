@@ -15,6 +15,7 @@ struct PrinterDevice {
 struct SerialPort {
     std::string path;
     std::string baud;
+    bool rtsCts = true;  // false: no handshake lines (three-wire cables)
 };
 
 // A printer on the network: its address text, "host", "host:port" or "[v6]:port".

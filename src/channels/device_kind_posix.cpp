@@ -24,7 +24,9 @@ DeviceKind KindOfDevice(const std::string& path) {
         return subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/tty") == 0 ? DeviceKind::Terminal
                                                                                                  : DeviceKind::Printer;
     }
-    // No sysfs entry (pseudo-terminals): ask the device itself.
+    // No sysfs entry: pseudo-terminal slaves (majors 136 to 143) are terminals
+    // even where this user may not open them; anything else is asked.
+    if (major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143) return DeviceKind::Terminal;
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return DeviceKind::Printer;  // the channel reports the open failure in its own words
     return ::isatty(fd.get()) ? DeviceKind::Terminal : DeviceKind::Printer;

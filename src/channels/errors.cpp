@@ -13,6 +13,7 @@ const char* EnglishComErrorText(int number) {
     switch (number) {
         case CE_OpenFailed: return "Unable to open com port";
         case CE_WriteFailed: return "WriteFile function failed";
+        case CE_ReadFailed: return "ReadFile function failed";
         case CE_PurgeFailed: return "PurgeComm function failed";
         case CE_SetStateFailed: return "SetCommState function failed";
         case CE_SetTimeoutsFailed: return "SetCommTimeouts failed";

@@ -52,6 +52,7 @@ private:
 enum ComError {
     CE_OpenFailed = 1,
     CE_WriteFailed = 2,
+    CE_ReadFailed = 3,
     CE_PurgeFailed = 5,
     CE_SetStateFailed = 7,
     CE_SetTimeoutsFailed = 8,

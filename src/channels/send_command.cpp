@@ -20,7 +20,10 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 void SendCommand(const Destination& to, const CommandText& bytes, Channels& channels) {
     std::visit(Overloaded{
                    [&](const PrinterDevice& d) { ParallelChannel(d.path, bytes, channels.printerDevice); },
-                   [&](const SerialPort& s) { SerialChannel(channels.cp, s.path, s.baud, bytes); },
+                   [&](const SerialPort& s) {
+                       channels.cp.rtsCts = s.rtsCts;
+                       SerialChannel(channels.cp, s.path, s.baud, bytes);
+                   },
                    [&](const NetworkPrinter& n) { NetworkChannel(n.address, bytes, channels.network); },
                },
                to);

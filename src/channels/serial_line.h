@@ -15,10 +15,11 @@ struct LineSettings {
     bool raw = false;      // no line editing, echo, signals or output processing
 };
 
-// Applies the component's settings: the rate, 8N1, raw, RTS/CTS, no XON/XOFF,
-// modem lines ignored for open and hang-up. Returns 0 or the errno of the failed
-// call; EINVAL when the driver runs a rate more than 2 % away from the one asked.
-int ApplyLineSettings(int fd, unsigned rate);
+// Applies the component's settings: the rate, 8N1, raw, RTS/CTS (unless
+// rtsCts is false), no XON/XOFF, modem lines ignored for open and hang-up.
+// Returns 0 or the errno of the failed call; EINVAL when the driver runs a rate
+// more than 2 % away from the one asked.
+int ApplyLineSettings(int fd, unsigned rate, bool rtsCts = true);
 
 // Reads the settings in force. Returns 0 or an errno. On a pseudo-terminal the
 // master reports what was set on the slave.

@@ -30,15 +30,15 @@ tcflag_t RateConstant(unsigned rate) {
 
 }  // namespace
 
-int ApplyLineSettings(int fd, unsigned rate) {
+int ApplyLineSettings(int fd, unsigned rate, bool rtsCts) {
     termios2 t{};
     if (::ioctl(fd, TCGETS2, &t) != 0) return errno;
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CBAUD | (CBAUD << IBSHIFT) | HUPCL);
+    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CBAUD | (CBAUD << IBSHIFT) | HUPCL | CRTSCTS);
     const tcflag_t speed = RateConstant(rate);
-    t.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS | speed | (speed << IBSHIFT);
+    t.c_cflag |= CS8 | CREAD | CLOCAL | (rtsCts ? CRTSCTS : 0) | speed | (speed << IBSHIFT);
     t.c_ispeed = rate;
     t.c_ospeed = rate;
     t.c_cc[VMIN] = 0;  // reads return at once with what has arrived

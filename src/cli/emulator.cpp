@@ -62,16 +62,16 @@ struct Connection {
 
 constexpr std::size_t kMostConnections = 64;  // more wait in the listen backlog
 
-void Report(const Connection& c, int number, bool cutOff, std::FILE* out) {
+void Report(const Connection& c, int number, bool cutOff, std::FILE* out, CodePage& codePage) {
     std::fprintf(out, "connection %d from %s: %zu bytes%s%s\n", number, c.peer.c_str(), c.got.total,
                  c.got.KeptNote().c_str(), cutOff ? ", cut off after going silent" : "");
-    PrintDecoded(c.got.kept, "  ", out);
+    PrintDecoded(c.got.kept, "  ", out, codePage);
 }
 
 }  // namespace
 
-void PrintDecoded(const std::string& bytes, const char* prefix, std::FILE* out) {
-    for (const DecodedCommand& c : Decode(bytes)) PrintCommand(c, prefix, out);
+void PrintDecoded(const std::string& bytes, const char* prefix, std::FILE* out, CodePage& codePage) {
+    for (const DecodedCommand& c : Decode(bytes, codePage)) PrintCommand(c, prefix, out);
     std::fflush(out);
 }
 
@@ -85,18 +85,23 @@ bool DecodeStream(std::istream& in, std::FILE* out) {
     constexpr std::size_t kChunk = 64 * 1024;
     constexpr std::size_t kSettled = 256;
     std::string buffer;
+    CodePage codePage = CodePage::Gbk;
     std::vector<char> chunk(kChunk);
     for (;;) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         buffer.append(chunk.data(), got);
         const bool end = got == 0 || !in;
-        const std::vector<DecodedCommand> commands = Decode(buffer);
+        CodePage page = codePage;
+        const std::vector<DecodedCommand> commands = Decode(buffer, page);
         std::size_t at = 0;
         for (const DecodedCommand& c : commands) {
             if (!end && at + kSettled > buffer.size()) break;  // may go on in the next chunk
             PrintCommand(c, "", out);
             at += c.bytes.size();
+            // The next chunk starts in the code page of what was printed.
+            if (c.bytes.size() == 9 && c.bytes.compare(0, 7, "\x1F\x1B\x1F\xEE\x11\x12\x13") == 0)
+                codePage = c.bytes[7] == '\x33' ? CodePage::Big5 : c.bytes[7] == '\x55' ? CodePage::Gbk : codePage;
         }
         buffer.erase(0, std::min(at, buffer.size()));
         if (std::ferror(out)) return false;
@@ -146,8 +151,9 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
     const auto idle = std::chrono::seconds(idleSeconds);
     std::vector<Connection> open;
     int served = 0;
+    CodePage codePage = CodePage::Gbk;  // kept from one connection to the next, as a printer keeps its language
     auto finish = [&](std::size_t i, bool cutOff) {
-        Report(open[i], ++served, cutOff, out);
+        Report(open[i], ++served, cutOff, out, codePage);
         open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
     };
     std::vector<char> buf(64 * 1024);

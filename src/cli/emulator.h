@@ -26,7 +26,7 @@ int EmulatePty(int maxSessions, PrinterState state, std::FILE* out);
 
 // Prints the decoded commands of bytes, one line each, indented by prefix,
 // control characters shown escaped.
-void PrintDecoded(const std::string& bytes, const char* prefix, std::FILE* out);
+void PrintDecoded(const std::string& bytes, const char* prefix, std::FILE* out, CodePage& codePage);
 void PrintCommand(const DecodedCommand& command, const char* prefix, std::FILE* out);
 
 // Decodes a stream of any length as it is read, in bounded memory. Returns

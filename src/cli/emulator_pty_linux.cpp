@@ -47,6 +47,7 @@ int EmulatePty(int maxSessions, PrinterState state, std::FILE* out) {
     int sessions = 0;
     int openedBySenders = 0;  // descriptors on the port other than ours
     StatusRequests status(state);
+    CodePage codePage = CodePage::Gbk;  // kept from one session to the next, as a printer keeps its language
     Received got;
     LineSettings settings;
     std::vector<char> buf(64 * 1024);
@@ -101,7 +102,7 @@ int EmulatePty(int maxSessions, PrinterState state, std::FILE* out) {
                      settings.dataBits, settings.parity ? 'E' : 'N', settings.stopBits,
                      settings.rtsCts ? "RTS/CTS" : "no RTS/CTS", settings.raw ? "raw" : "not raw", got.total,
                      got.KeptNote().c_str());
-        PrintDecoded(got.kept, "  ", out);
+        PrintDecoded(got.kept, "  ", out, codePage);
         got = Received();
     }
     return 0;

@@ -2,40 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <system_error>
-#ifndef _WIN32
-#include <grp.h>
-#include <sys/stat.h>
-#endif
 #include <thread>
 
 #include "channels/deadline.h"
 #include "channels/errors.h"
 #include "channels/send_command.h"
+#include "cli/error_text.h"
 
 namespace langset::cli {
 
 namespace {
-
-// What fixes a refused device: membership of the group that owns it.
-std::string AccessHint(const std::string& path) {
-#ifdef _WIN32
-    (void)path;  // Windows grants a port to whoever opens it first
-    return {};
-#else
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
-    group entry{};
-    group* g = nullptr;
-    char buf[4096];
-    if (::getgrgid_r(st.st_gid, &entry, buf, sizeof buf, &g) != 0 || !g || st.st_gid == 0)
-        return "; you need read and write access to " + path;
-    const std::string name = g->gr_name;
-    return "; " + path + " belongs to the group '" + name + "': join it with 'sudo usermod -aG " + name +
-           " $USER', then log in again";
-#endif
-}
 
 SendResult SendOne(const Target& target, const CommandText& bytes, const NetworkLimits& limits) {
     TComPort cp;
@@ -45,13 +22,8 @@ SendResult SendOne(const Target& target, const CommandText& bytes, const Network
         SendCommand(target.destination, bytes, channels);
         r.ok = true;
         r.bytes = bytes.size();
-    } catch (const EConnectError& e) {
-        r.error = e.WithCause();
-    } catch (const EDeviceError& e) {
-        const bool refused = e.osError() == EACCES || e.osError() == EPERM;
-        r.error = std::string(e.what()) + (refused ? AccessHint(e.path()) : "");
     } catch (const std::exception& e) {
-        r.error = e.what();
+        r.error = ErrorText(e);
     }
     return r;
 }

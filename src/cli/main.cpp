@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <variant>
 #ifdef _WIN32
@@ -25,6 +26,8 @@
 #include "cli/fleet.h"
 #include "cli/operations.h"
 #include "cli/printable.h"
+#include "cli/status.h"
+#include "commands/language.h"
 #include "cli/targets.h"
 #include "decode/decoder.h"
 #include "discovery/port_discovery.h"
@@ -37,6 +40,7 @@ namespace {
 struct TargetOptions {
     std::string port;
     std::string baud = "19200";
+    std::string flow = "rtscts";
     std::vector<std::string> ips;
     std::string ipFile;
     bool dryRun = false;
@@ -47,20 +51,28 @@ struct TargetOptions {
     std::string failedTo;
 };
 
-void AddTargetOptions(CLI::App* sub, TargetOptions& o) {
+// The options that name targets, for every command that talks to printers.
+void AddConnectionOptions(CLI::App* sub, TargetOptions& o) {
 #ifdef _WIN32
     sub->add_option("--port", o.port, "LPT1..LPT3, COM1..COM256 (any letter case) or a device path");
 #else
     sub->add_option("--port", o.port, "LPT1, LPT2, COM1..COM6 (any letter case) or a device path");
 #endif
     sub->add_option("--baud", o.baud, "baud rate text for a serial port")->capture_default_str();
+    sub->add_option("--flow", o.flow, "serial flow control: rtscts, or none for cables without handshake lines")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"rtscts", "none"}));
     sub->add_option("--ip", o.ips, "printer address, ADDRESS[:PORT]; repeat for several");
     sub->add_option("--ip-file", o.ipFile, "file with one printer address a line (# comments)");
-    sub->add_flag("--dry-run", o.dryRun, "print the bytes instead of sending them");
     sub->add_flag("--json", o.json, "one JSON object per target");
-    sub->add_option("--jobs", o.jobs, "network sends at once at most (0: as many as the machine allows)")
+    sub->add_option("--jobs", o.jobs, "network printers at once at most (0: as many as the machine allows)")
         ->capture_default_str()
         ->check(CLI::Range(0, 1 << 20));
+}
+
+void AddTargetOptions(CLI::App* sub, TargetOptions& o) {
+    AddConnectionOptions(sub, o);
+    sub->add_flag("--dry-run", o.dryRun, "print the bytes instead of sending them");
     sub->add_option("--timeout", o.timeoutSeconds, "seconds one printer's whole send may take (0: the usual limits)")
         ->check(CLI::Range(0.0, 3600.0));
     sub->add_option("--retry", o.retries, "try a failed connection again this many times")->check(CLI::Range(0, 100));
@@ -74,7 +86,10 @@ std::vector<Target> TargetsOf(const TargetOptions& o) {
     // The window reads any other rate text as 9600; a command line says so instead.
     if (!o.port.empty() && !IsBaudRateName(o.baud))
         throw UsageError("--baud takes one of " + BaudRateNames() + ", not '" + o.baud + "'");
-    if (!o.port.empty()) targets.push_back(PortTarget(o.port, o.baud, !o.dryRun));
+    if (!o.port.empty()) {
+        targets.push_back(PortTarget(o.port, o.baud, !o.dryRun));
+        if (auto* serial = std::get_if<SerialPort>(&targets.back().destination)) serial->rtsCts = o.flow == "rtscts";
+    }
     // A malformed address is found before anything is sent.
     auto address = [](const std::string& text, const std::string& where) {
         if (!ParseNetAddress(text))
@@ -169,45 +184,127 @@ void WriteFailed(const std::string& path, const std::vector<Target>& targets, co
     WriteAddressFile(path, "the printers that did not take the command", failed);
 }
 
-int Run(const CommandText& bytes, const TargetOptions& o) {
+// What a send does beyond the command: ask the status first, print a line after.
+struct SendExtras {
+    bool check = false;      // send only to printers that say they are ready
+    CommandText confirm;     // sent after a pause to each printer that took the command
+};
+
+// The pause between the language command and the confirmation line: the
+// printer stores the setting before it prints again.
+constexpr auto kConfirmPause = std::chrono::milliseconds(500);
+
+// The indexes of the targets for which keep is true.
+template <class Keep>
+std::vector<std::size_t> Where(std::size_t n, Keep keep) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep(i)) out.push_back(i);
+    return out;
+}
+
+template <class T>
+std::vector<T> Picked(const std::vector<T>& all, const std::vector<std::size_t>& which) {
+    std::vector<T> out;
+    for (std::size_t i : which) out.push_back(all[i]);
+    return out;
+}
+
+int Run(const CommandText& bytes, const TargetOptions& o, const SendExtras& x = {}) {
     const std::vector<Target> targets = TargetsOf(o);
+    const bool confirm = !x.confirm.empty();
     if (o.dryRun) {
         if (!o.json) {
             std::printf("%s\n", HexBytes(bytes).c_str());
+            if (confirm) std::printf("%s\n", HexBytes(x.confirm).c_str());
             return 0;
         }
-        for (const Target& t : targets)
-            std::printf("%s\n", Json({{"target", t.label}, {"bytes", HexBytes(bytes)}, {"length", bytes.size()}}).c_str());
+        for (const Target& t : targets) {
+            nlohmann::json j{{"target", t.label}, {"bytes", HexBytes(bytes)}, {"length", bytes.size()}};
+            if (confirm) j["confirmation"] = HexBytes(x.confirm);
+            std::printf("%s\n", Json(j).c_str());
+        }
         return 0;
     }
     FleetLimits limits;
     limits.jobs = o.jobs;
     limits.timeoutMs = static_cast<int>(o.timeoutSeconds * 1000);
     limits.retries = o.retries;
-    Progress progress(targets.size(), !o.json && targets.size() > 1 && StderrIsTerminal());
-    // With --json each printer's line comes as its send ends; the plain lines
-    // follow the input's order once all have ended.
-    const std::vector<SendResult> results = SendToAll(targets, bytes, limits, [&](std::size_t i, const SendResult& r) {
-        if (o.json) std::printf("%s\n", Json(ResultJson(targets[i], r)).c_str());
+
+    std::vector<SendResult> results(targets.size());
+    std::vector<std::string> statusTexts(targets.size());
+    std::vector<bool> asked(targets.size(), true);
+    if (x.check) {
+        const std::vector<StatusResult> statuses = StatusOfAll(targets, o.jobs, limits.network);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            statusTexts[i] = StatusText(targets[i], statuses[i]);
+            asked[i] = statuses[i].ready();
+            if (!asked[i]) results[i].error = "not sent: " + statusTexts[i];
+        }
+    }
+    const std::vector<std::size_t> sendTo = Where(targets.size(), [&](std::size_t i) { return asked[i]; });
+    std::vector<int> confirmed(targets.size(), -1);  // -1 not tried, 0 failed, 1 printed
+    std::vector<std::string> confirmErrors(targets.size());
+
+    auto jsonOf = [&](std::size_t i) {
+        nlohmann::json j = ResultJson(targets[i], results[i]);
+        if (x.check) j["status"] = statusTexts[i];
+        if (confirm) j["confirmed"] = confirmed[i] < 0 ? nlohmann::json(nullptr) : nlohmann::json(confirmed[i] == 1);
+        if (confirmed[i] == 0) j["error"] = "confirmation line: " + confirmErrors[i];
+        return j;
+    };
+    // With --json each printer's line comes as it is done; the plain lines
+    // follow the input's order once all are.
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (!asked[i] && o.json) std::printf("%s\n", Json(jsonOf(i)).c_str());
+    Progress progress(sendTo.size(), !o.json && targets.size() > 1 && StderrIsTerminal());
+    const std::vector<Target> sending = Picked(targets, sendTo);
+    const std::vector<SendResult> sent = SendToAll(sending, bytes, limits, [&](std::size_t k, const SendResult& r) {
+        results[sendTo[k]] = r;
+        if (o.json && !(confirm && r.ok)) std::printf("%s\n", Json(jsonOf(sendTo[k])).c_str());
         progress.Done(r.ok);
     });
     progress.Clear();
+    for (std::size_t k = 0; k < sendTo.size(); ++k) results[sendTo[k]] = sent[k];
+
+    if (confirm) {
+        const std::vector<std::size_t> took = Where(targets.size(), [&](std::size_t i) { return asked[i] && results[i].ok; });
+        if (!took.empty()) std::this_thread::sleep_for(kConfirmPause);
+        SendToAll(Picked(targets, took), x.confirm, limits, [&](std::size_t k, const SendResult& r) {
+            const std::size_t i = took[k];
+            confirmed[i] = r.ok ? 1 : 0;
+            confirmErrors[i] = r.error;
+            if (o.json) std::printf("%s\n", Json(jsonOf(i)).c_str());
+        });
+    }
+
     std::size_t failed = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const SendResult& r = results[i];
-        if (!r.ok) ++failed;
+        const bool ok = r.ok && confirmed[i] != 0;
+        if (!ok) ++failed;
         if (o.json) continue;
+        const std::string label = Printable(targets[i].label);
+        std::string error;
         if (r.ok) {
-            std::printf("%s: ok, %zu bytes\n", Printable(targets[i].label).c_str(), r.bytes);
+            std::string line = label + ": ok, " + std::to_string(r.bytes) + " bytes";
+            if (confirmed[i] == 1) line += ", then the confirmation line (" + std::to_string(x.confirm.size()) + " bytes)";
+            if (confirmed[i] == 0) error = "the command went out, the confirmation line did not: " + Printable(confirmErrors[i]);
+            if (error.empty()) std::printf("%s\n", line.c_str());
         } else {
-            const std::string label = Printable(targets[i].label), error = Printable(r.error);
-            std::printf("%s: failed: %s\n", label.c_str(), error.c_str());
-            // Standard error has it too, for a script that keeps only the results;
-            // on a terminal that shows both, once is enough.
-            if (!SameTerminal()) std::fprintf(stderr, "langset: %s: %s\n", label.c_str(), error.c_str());
+            error = Printable(r.error);
         }
+        if (error.empty()) continue;
+        std::printf("%s: failed: %s\n", label.c_str(), error.c_str());
+        // Standard error has it too, for a script that keeps only the results;
+        // on a terminal that shows both, once is enough.
+        if (!SameTerminal()) std::fprintf(stderr, "langset: %s: %s\n", label.c_str(), error.c_str());
     }
-    if (!o.failedTo.empty()) WriteFailed(o.failedTo, targets, results);
+    if (!o.failedTo.empty()) {
+        std::vector<SendResult> outcome = results;
+        for (std::size_t i = 0; i < targets.size(); ++i) outcome[i].ok = results[i].ok && confirmed[i] != 0;
+        WriteFailed(o.failedTo, targets, outcome);
+    }
     if (targets.size() > 1) {
         if (o.json)
             std::printf("%s\n", nlohmann::json{{"summary", {{"printers", targets.size()}, {"ok", targets.size() - failed},
@@ -219,6 +316,55 @@ int Run(const CommandText& bytes, const TargetOptions& o) {
                         failed);
     }
     return failed == 0 ? 0 : 1;
+}
+
+const char* OutcomeName(const StatusResult& r) {
+    if (!r.connected) return nullptr;
+    switch (r.reading.outcome) {
+        case StatusOutcome::Answered: return "answered";
+        case StatusOutcome::NoAnswer: return "no answer";
+        case StatusOutcome::NotAnAnswer: return "no status answer";
+        case StatusOutcome::CannotRead: return "cannot read";
+    }
+    return nullptr;
+}
+
+int Status(const TargetOptions& o) {
+    const std::vector<Target> targets = TargetsOf(o);
+    const std::vector<StatusResult> results = StatusOfAll(targets, o.jobs);
+    std::size_t ready = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const StatusResult& r = results[i];
+        if (r.ready()) ++ready;
+        if (o.json) {
+            const bool answered = r.connected && r.reading.outcome == StatusOutcome::Answered;
+            nlohmann::json words = nlohmann::json::array();
+            if (answered)
+                for (const std::string& w : StatusWords(r.reading.status())) words.push_back(w);
+            const char* outcome = OutcomeName(r);
+            std::printf("%s\n", Json({{"target", targets[i].label},
+                                      {"line", targets[i].line > 0 ? nlohmann::json(targets[i].line) : nlohmann::json(nullptr)},
+                                      {"ready", r.ready()},
+                                      {"answer", outcome ? nlohmann::json(outcome) : nlohmann::json(nullptr)},
+                                      {"status", answered ? words : nlohmann::json(nullptr)},
+                                      {"bytes", AnswerBytes(r.reading)},
+                                      {"text", StatusText(targets[i], r)},
+                                      {"error", r.connected ? nlohmann::json(nullptr) : nlohmann::json(r.error)}})
+                                    .c_str());
+        } else {
+            std::printf("%s: %s\n", Printable(targets[i].label).c_str(), Printable(StatusText(targets[i], r)).c_str());
+        }
+    }
+    if (targets.size() > 1) {
+        if (o.json)
+            std::printf("%s\n", nlohmann::json{{"summary", {{"printers", targets.size()}, {"ready", ready},
+                                                             {"not_ready", targets.size() - ready}}}}
+                                    .dump()
+                                    .c_str());
+        else
+            std::printf("%zu of %zu printers ready\n", ready, targets.size());
+    }
+    return ready == targets.size() ? 0 : 1;
 }
 
 int Ports(bool json) {
@@ -327,6 +473,12 @@ int main(int argc, char** argv) {
     CLI::App* lang = app.add_subcommand("language", "set the printer's language");
     lang->add_option("LANGUAGE", language, "gb18030 or big5")->required();
     AddTargetOptions(lang, target);
+    bool confirm = false, check = false;
+    lang->add_flag("--confirm", confirm, "then print the language's name in the new code page, to see that it took");
+    lang->add_flag("--check", check, "ask the status first; send nothing to a printer that is not ready");
+
+    CLI::App* status = app.add_subcommand("status", "ask printers whether they are ready");
+    AddConnectionOptions(status, target);
 
     CLI::App* set = app.add_subcommand("set", "change a printer setting");
     set->add_option("SETTING", setting,
@@ -374,7 +526,14 @@ int main(int argc, char** argv) {
 
     int code = 2;
     try {
-        if (*lang) code = Run(LanguageOperation(language), target);
+        if (*lang) {
+            SendExtras extras;
+            extras.check = check;
+            if (confirm) extras.confirm = LanguageConfirmation(LanguageIndex(language));
+            code = Run(LanguageOperation(language), target, extras);
+        } else if (*status) {
+            code = Status(target);
+        }
         else if (*set) code = Run(SetOperation(setting, value), target);
         else if (*prn) code = Run(PrintOperation(print), target);
         else if (*ports) code = Ports(portsJson);

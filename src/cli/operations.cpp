@@ -33,11 +33,13 @@ CommandText Millimetres(const std::string& value, const MmRange& range,
 
 }  // namespace
 
-CommandText LanguageOperation(const std::string& language) {
-    if (EqualIgnoringAsciiCase(language, "gb18030")) return LanguageCommand(0);
-    if (EqualIgnoringAsciiCase(language, "big5")) return LanguageCommand(1);
+int LanguageIndex(const std::string& language) {
+    if (EqualIgnoringAsciiCase(language, "gb18030")) return 0;
+    if (EqualIgnoringAsciiCase(language, "big5")) return 1;
     throw UsageError("language takes gb18030 or big5, not '" + language + "'");
 }
+
+CommandText LanguageOperation(const std::string& language) { return LanguageCommand(LanguageIndex(language)); }
 
 CommandText SetOperation(const std::string& setting, const std::string& value) {
     if (setting == "short-tear") return ShortTearCommand(OnOff(setting, value));

@@ -19,6 +19,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The window's list position of a language name: 0 gb18030, 1 big5, any letter case.
+int LanguageIndex(const std::string& language);
 CommandText LanguageOperation(const std::string& language);                    // gb18030 | big5
 CommandText SetOperation(const std::string& setting, const std::string& value);  // short-tear on ...
 CommandText PrintOperation(const std::string& what);                             // test | cut | sample | user-char

@@ -28,7 +28,8 @@ const char* TearInterval(unsigned p) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view s) : s_(s) {}
+    Reader(std::string_view s, CodePage codePage) : s_(s), big5_(codePage == CodePage::Big5) {}
+    CodePage codePage() const { return big5_ ? CodePage::Big5 : CodePage::Gbk; }
 
     std::vector<DecodedCommand> Run() {
         while (at_ < s_.size()) Step();
@@ -71,6 +72,7 @@ private:
         if (c == 0x1C) return Fs();
         if (c == 0x1D) return Gs();
         if (c == 0x0A) return Emit(1, "LF print and feed one line");
+        if (c == 0x10) return Dle();
         if (c >= 0x20 && c != 0x7F) return Text();
         Emit(1, kUnknown);
     }
@@ -173,9 +175,21 @@ private:
         }
     }
 
+    void Dle() {
+        if (!Has(2)) return Incomplete();
+        if (At(1) != 0x04) return Emit(1, kUnknown);
+        if (!Has(3)) return Incomplete();
+        static const char* const kinds[] = {"printer status", "offline cause", "error cause", "paper sensor"};
+        const unsigned n = At(2);
+        if (n < 1 || n > 4) return Emit(3, Format("DLE EOT status request of unknown kind %02X", n));
+        Emit(3, Format("DLE EOT %u status request: %s", n, kinds[n - 1]));
+    }
+
     void Fs() {
         if (!Has(2)) return Incomplete();
         const unsigned k = At(1);
+        if (k == 0x26) return Emit(2, "FS & Chinese character mode on");
+        if (k == 0x2E) return Emit(2, "FS . Chinese character mode off");
         if (k == 0x57) {
             if (!Has(3)) return Incomplete();
             const unsigned n = At(2);
@@ -234,7 +248,17 @@ private:
 
 }  // namespace
 
-std::vector<DecodedCommand> Decode(std::string_view stream) { return Reader(stream).Run(); }
+std::vector<DecodedCommand> Decode(std::string_view stream) {
+    CodePage codePage = CodePage::Gbk;
+    return Decode(stream, codePage);
+}
+
+std::vector<DecodedCommand> Decode(std::string_view stream, CodePage& codePage) {
+    Reader reader(stream, codePage);
+    std::vector<DecodedCommand> commands = reader.Run();
+    codePage = reader.codePage();
+    return commands;
+}
 
 std::string HexBytes(std::string_view bytes) {
     std::string out;

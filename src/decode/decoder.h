@@ -13,7 +13,14 @@ struct DecodedCommand {
     std::string description;  // e.g. "language GB18030 (code page 54936)"
 };
 
+// The code page text is read in: GBK until a language command switches it.
+enum class CodePage { Gbk, Big5 };
+
 std::vector<DecodedCommand> Decode(std::string_view stream);
+
+// Reads text in codePage from the start, and leaves in it the code page the
+// stream switched to: a printer keeps its language from one job to the next.
+std::vector<DecodedCommand> Decode(std::string_view stream, CodePage& codePage);
 
 // "1F 1B 1F" form of bytes.
 std::string HexBytes(std::string_view bytes);
