@@ -70,7 +70,8 @@ StatusReading ReadPrinterDeviceStatus(const std::string& path, int answerMs) {
     if (!S_ISCHR(st.st_mode)) throw EInOutError::NotAPrinterDevice(path, S_ISBLK(st.st_mode) ? "a block device"
                                                                          : S_ISDIR(st.st_mode) ? "a folder"
                                                                          : S_ISREG(st.st_mode) ? "an ordinary file"
-                                                                                               : "no device");
+                                                                         : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                                                                                : "no device");
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) throw EInOutError::FromErrno(errno, path);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)

@@ -18,6 +18,7 @@
 #include "decode/decoder.h"
 #include "support/devices.h"
 #include "support/hex.h"
+#include "support/langset_run.h"
 #include "support/multi_listener.h"
 #include "support/process.h"
 
@@ -26,72 +27,10 @@ using namespace langset::test;
 
 namespace {
 
-ProcessResult Langset(std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), LANGSET_EXE);
-    return RunProcess(args, input);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return lines;
-}
-
 CommandText Mm(CommandText (*compose)(std::uint8_t, std::uint8_t), const char* text, const MmRange& range) {
     const MmDots d = MmToDots(text, ".", range);
     return compose(d.low, d.high);
 }
-
-// The TCP emulator on a free loopback port, run (behind launcher, if any) in a
-// thread until it ends.
-class TcpEmulator {
-public:
-    explicit TcpEmulator(const std::vector<std::string>& options, std::vector<std::string> launcher = {}) {
-        {
-            LoopbackListener probe(LoopbackListener::Mode::NoListen);
-            address_ = probe.address();
-        }
-        std::vector<std::string> argv = std::move(launcher);
-        argv.insert(argv.end(), {LANGSET_EXE, "emulate", "--tcp", address_});
-        argv.insert(argv.end(), options.begin(), options.end());
-        thread_ = std::thread([this, argv] { result_ = RunProcess(argv); });
-    }
-    ~TcpEmulator() {
-        if (thread_.joinable()) thread_.join();
-    }
-    const std::string& address() const { return address_; }
-
-    // A connection, once the emulator listens; an invalid descriptor if it never does.
-    UniqueFd Connect() const {
-        const auto colon = address_.rfind(':');
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address_.substr(colon + 1))));
-        for (int i = 0; i < 200; ++i) {
-            UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return UniqueFd();
-    }
-    // What the emulator printed, once it has ended.
-    ProcessResult Wait() {
-        thread_.join();
-        return result_;
-    }
-
-private:
-    std::string address_;
-    std::thread thread_;
-    ProcessResult result_;
-};
 
 }  // namespace
 
