@@ -21,6 +21,7 @@
 
 #include "channels/comport.h"
 #include "channels/deadline.h"
+#include "channels/port_names.h"
 #include "cli/discover.h"
 #include "cli/emulator.h"
 #include "cli/fleet.h"
@@ -89,6 +90,10 @@ std::vector<Target> TargetsOf(const TargetOptions& o) {
     if (!o.port.empty()) {
         targets.push_back(PortTarget(o.port, o.baud, !o.dryRun));
         if (auto* serial = std::get_if<SerialPort>(&targets.back().destination)) serial->rtsCts = o.flow == "rtscts";
+        const std::string path = DevicePathOf(targets.back().destination);
+        if (IsSystemConsole(path))
+            std::fprintf(stderr, "langset: warning: %s is the system console: the bytes go to this machine's console\n",
+                         Printable(path).c_str());
     }
     // A malformed address is found before anything is sent.
     auto address = [](const std::string& text, const std::string& where) {
@@ -367,20 +372,62 @@ int Status(const TargetOptions& o) {
     return ready == targets.size() ? 0 : 1;
 }
 
+// The window's name of a device path: COM1 for /dev/ttyS0, LPT1 for /dev/lp0.
+std::string PortNameOf(const std::string& path) {
+#ifdef _WIN32
+    return IsSerialPortName(path) || IsParallelPortName(path) ? path : std::string();
+#else
+    const PortNames names = PortNames::Default();
+    for (const char* name : {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6"})
+        if (names.Resolve(name) == path) return name;
+    return {};
+#endif
+}
+
+nlohmann::json OrNull(const std::string& s) { return s.empty() ? nlohmann::json(nullptr) : nlohmann::json(s); }
+
 int Ports(bool json) {
     const std::vector<FoundPort> ports = DiscoverPorts();
     if (json) {
         nlohmann::json list = nlohmann::json::array();
         for (const FoundPort& p : ports)
-            list.push_back({{"path", p.path}, {"kind", p.kind}, {"vendor", p.vendor}, {"model", p.model}});
+            list.push_back({{"path", p.path},
+                            {"kind", p.kind},
+                            {"name", OrNull(PortNameOf(p.path))},
+                            {"vendor", p.vendor},
+                            {"model", p.model},
+                            {"usb", OrNull(p.usbId)},
+                            {"serial_number", OrNull(p.serialNumber)},
+                            {"by_id", OrNull(p.byId)},
+                            {"alias", OrNull(p.alias)},
+                            {"group", OrNull(p.group)},
+                            {"can_open", p.canOpen},
+                            {"console", p.console}});
         std::printf("%s\n", Json(list).c_str());
         return 0;
     }
-    if (ports.empty()) std::printf("no serial or printer devices found\n");
+    if (ports.empty()) {
+        std::printf("no serial or printer devices found\n");
+        return 0;
+    }
+    std::printf("%-16s %-8s %-5s %-4s %-9s %s\n", "DEVICE", "KIND", "NAME", "OPEN", "GROUP", "DETAILS");
     for (const FoundPort& p : ports) {
+        std::vector<std::string> details;
         std::string what = p.vendor;
         if (!p.model.empty()) what += (what.empty() ? "" : " ") + p.model;
-        std::printf("%-16s %-8s %s\n", Printable(p.path).c_str(), p.kind.c_str(), Printable(what).c_str());
+        if (!what.empty()) details.push_back(what);
+        if (!p.usbId.empty()) details.push_back("USB " + p.usbId);
+        if (!p.serialNumber.empty()) details.push_back("serial number " + p.serialNumber);
+        if (!p.byId.empty()) details.push_back(p.byId);
+        if (!p.alias.empty()) details.push_back(p.alias);
+        if (p.console) details.push_back("the system console");
+        std::string joined;
+        for (const std::string& d : details) joined += (joined.empty() ? "" : ", ") + d;
+        const std::string name = PortNameOf(p.path);
+        const std::string line = Format("%-16s %-8s %-5s %-4s %-9s %s", Printable(p.path).c_str(), p.kind.c_str(),
+                                        name.empty() ? "-" : name.c_str(), p.canOpen ? "yes" : "no",
+                                        p.group.empty() ? "-" : Printable(p.group).c_str(), Printable(joined).c_str());
+        std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
     }
     return 0;
 }

@@ -1,7 +1,12 @@
 #include <algorithm>
 #include <cstring>
+#include <grp.h>
 #include <libudev.h>
 #include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "discovery/port_discovery.h"
 
@@ -35,6 +40,53 @@ void DescribeUsb(udev_device* dev, FoundPort& port) {
     }
 }
 
+// The USB device's vendor:product and serial number.
+void IdentifyUsb(udev_device* dev, FoundPort& port) {
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device");
+    if (!usb) return;
+    const std::string vendor = Value(udev_device_get_sysattr_value(usb, "idVendor"));
+    const std::string product = Value(udev_device_get_sysattr_value(usb, "idProduct"));
+    if (!vendor.empty() && !product.empty()) port.usbId = vendor + ":" + product;
+    port.serialNumber = Value(udev_device_get_property_value(dev, "ID_SERIAL_SHORT"));
+    if (port.serialNumber.empty()) port.serialNumber = Value(udev_device_get_sysattr_value(usb, "serial"));
+}
+
+// The links udev made for the node: the stable by-id name, a board's alias.
+void ReadLinks(udev_device* dev, FoundPort& port) {
+    auto take = [&](const std::string& name) {
+        if (name.rfind("/dev/serial/by-id/", 0) == 0 && port.byId.empty()) port.byId = name;
+        if ((name == "/dev/serial0" || name == "/dev/serial1") && port.alias.empty()) port.alias = name;
+    };
+    udev_list_entry* link = nullptr;
+    udev_list_entry_foreach(link, udev_device_get_devlinks_list_entry(dev)) take(Value(udev_list_entry_get_name(link)));
+    // The same links as the device's property, where the database is not at hand.
+    std::istringstream links(Value(udev_device_get_property_value(dev, "DEVLINKS")));
+    for (std::string name; links >> name;) take(name);
+}
+
+// Who may use the node, found without opening it.
+void ReadAccess(const char* node, FoundPort& port) {
+    struct stat st {};
+    if (::stat(node, &st) == 0) {
+        group entry{};
+        group* g = nullptr;
+        char buf[4096];
+        if (::getgrgid_r(st.st_gid, &entry, buf, sizeof buf, &g) == 0 && g) port.group = g->gr_name;
+        else port.group = std::to_string(st.st_gid);
+    }
+    port.canOpen = ::access(node, R_OK | W_OK) == 0;
+}
+
+// The kernel names of the devices its console writes to ("tty0 ttyS0").
+std::vector<std::string> ConsoleNames(udev* u) {
+    std::vector<std::string> names;
+    const UdevDevice console(udev_device_new_from_subsystem_sysname(u, "tty", "console"));
+    if (!console) return names;
+    std::istringstream active(Value(udev_device_get_sysattr_value(console.get(), "active")));
+    for (std::string name; active >> name;) names.push_back(name);
+    return names;
+}
+
 // A ttyS entry exists for every possible 8250 port; only those with a known
 // UART type have hardware behind them.
 bool RealSerial8250(udev_device* dev) {
@@ -48,6 +100,7 @@ std::vector<FoundPort> DiscoverPorts() {
     std::vector<FoundPort> found;
     const Udev u(udev_new());
     if (!u) return found;
+    const std::vector<std::string> console = ConsoleNames(u.get());
     for (const char* subsystem : {"tty", "usbmisc", "printer"}) {
         const UdevEnumerate e(udev_enumerate_new(u.get()));
         if (!e) continue;
@@ -68,6 +121,8 @@ std::vector<FoundPort> DiscoverPorts() {
                     DescribeUsb(dev, port);
                 } else if (Starts(name, "ttyS")) {
                     keep = RealSerial8250(dev);
+                } else if (Starts(name, "ttyAMA") || Starts(name, "ttymxc") || Starts(name, "ttyO")) {
+                    keep = true;  // the UARTs of small boards: always hardware
                 }
                 port.kind = "serial";
             } else {
@@ -77,12 +132,32 @@ std::vector<FoundPort> DiscoverPorts() {
             }
             if (keep && node) {
                 port.path = node;
+                IdentifyUsb(dev, port);
+                ReadLinks(dev, port);
+                ReadAccess(node, port);
+                port.console = std::find(console.begin(), console.end(), name) != console.end();
                 found.push_back(std::move(port));
             }
         }
     }
     std::sort(found.begin(), found.end(), [](const FoundPort& a, const FoundPort& b) { return a.path < b.path; });
     return found;
+}
+
+bool IsSystemConsole(const std::string& path) {
+    // By device number, so that links (/dev/serial0) lead to their device.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const Udev u(udev_new());
+    if (!u) return false;
+    for (const std::string& name : ConsoleNames(u.get())) {
+        // sysfs's "major:minor" of the device, as every tty has it.
+        const UdevDevice dev(udev_device_new_from_subsystem_sysname(u.get(), "tty", name.c_str()));
+        if (dev && Value(udev_device_get_sysattr_value(dev.get(), "dev")) ==
+                       std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace langset

@@ -40,12 +40,19 @@ std::vector<FoundPort> DiscoverPorts() {
         data[dataSize] = 0;
         std::string port(reinterpret_cast<const char*>(data));
         while (!port.empty() && port.back() == '\0') port.pop_back();
-        if (!port.empty()) found.push_back({port, "serial", {}, {}});
+        if (port.empty()) continue;
+        FoundPort p;
+        p.path = port;
+        p.kind = "serial";
+        p.canOpen = true;  // Windows grants a port to whoever opens it first
+        found.push_back(std::move(p));
     }
     ::RegCloseKey(key);
     std::sort(found.begin(), found.end(),
               [](const FoundPort& a, const FoundPort& b) { return PortNumber(a.path) < PortNumber(b.path); });
     return found;
 }
+
+bool IsSystemConsole(const std::string&) { return false; }
 
 }  // namespace langset

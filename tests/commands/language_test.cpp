@@ -1,7 +1,11 @@
 #include "commands/language.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <stdexcept>
 #include <string>
@@ -22,6 +26,24 @@ TEST(LanguageCommand, CodeByteFollowsTheSelectedItem) {
 
 namespace {
 
+#ifdef _WIN32
+// Windows' encoder, independent of the constants in the code.
+std::string Encoded(const char* codePage, const std::string& utf8) {
+    // Code page 936 for GB18030: these characters are the same two bytes in GBK
+    // (and Wine has no 54936).
+    const UINT cp = std::string(codePage) == "BIG5" ? 950 : 936;
+    const int n = static_cast<int>(utf8.size());
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n,
+                                                                 wide.data(), n)));
+    std::string out(utf8.size() * 2 + 4, '\0');
+    const int got = ::WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
+                                          static_cast<int>(out.size()), nullptr, nullptr);
+    if (got <= 0) throw std::runtime_error("conversion failed");
+    out.resize(static_cast<std::size_t>(got));
+    return out;
+}
+#else
 // glibc's encoder, independent of the constants in the code.
 std::string Encoded(const char* codePage, const std::string& utf8) {
     iconv_t cd = iconv_open(codePage, "UTF-8");
@@ -36,6 +58,7 @@ std::string Encoded(const char* codePage, const std::string& utf8) {
     out.resize(out.size() - ol);
     return out;
 }
+#endif
 
 }  // namespace
 

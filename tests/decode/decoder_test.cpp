@@ -84,6 +84,21 @@ TEST(Decoder, TextFollowsTheLanguageSwitchedTo) {
     EXPECT_EQ(Descriptions(gbkText), (Lines{"text \"繁体中文\""}));  // GBK until a switch says otherwise
 }
 
+TEST(Decoder, AStreamCarriesItsCodePageIntoTheNext) {
+    // A printer keeps its language from one job to the next.
+    CodePage page = CodePage::Gbk;
+    Decode(LanguageCommand(1), page);
+    EXPECT_EQ(page, CodePage::Big5);
+    const std::vector<DecodedCommand> next = Decode(LanguageConfirmation(1), page);
+    ASSERT_EQ(next.size(), 4u);
+    EXPECT_EQ(next[0].description, "FS & Chinese character mode on");
+    EXPECT_EQ(next[1].description, "text \"繁體中文 Big5\"");
+    EXPECT_EQ(next[3].description, "ESC d print and feed 3 lines");
+    EXPECT_EQ(Descriptions(std::string("\x10\x04\x01\x10\x04\x04\x10\x04\x09\x1C\x2E", 11)),
+              (Lines{"DLE EOT 1 status request: printer status", "DLE EOT 4 status request: paper sensor",
+                     "DLE EOT status request of unknown kind 09", "FS . Chinese character mode off"}));
+}
+
 TEST(Decoder, UnknownAndCutShortInputIsShownNotLost) {
     EXPECT_EQ(Descriptions(""), Lines{});
     EXPECT_EQ(Descriptions(Bytes("00 01 FF")), Lines{"unknown bytes"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "channels/errors.h"
+#include "support/found.h"
 #include "support/hex.h"
 
 using namespace langset;
@@ -30,7 +31,7 @@ FormValues AsTheWindowOpens() {
 
 // A form logic whose sends are recorded; fail makes the next send throw.
 struct Recorder {
-    FormLogic logic{PortNames(), {{"/stand-in/ttyUSB0", "serial", "", ""}}};
+    FormLogic logic{PortNames(), {test::Found("/stand-in/ttyUSB0", "serial")}};
     std::vector<std::pair<Destination, CommandText>> sent;
     std::function<void()> fail;
     Recorder() {

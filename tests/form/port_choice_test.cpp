@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "channels/errors.h"
+#include "support/found.h"
 
 using namespace langset;
 
@@ -23,8 +24,8 @@ TEST(PortChoice, TheSelectedItemAndTheTextNameTheDestination) {
     names.Set("LPT2", "/stand-in/lp1");
     names.Set("COM1", "/stand-in/ttyS0");
     names.Set("COM6", "/stand-in/ttyS5");
-    const std::vector<FoundPort> found = {{"/stand-in/ttyUSB0", "serial", "", ""},
-                                          {"/stand-in/usb/lp0", "printer", "", ""}};
+    const std::vector<FoundPort> found = {test::Found("/stand-in/ttyUSB0", "serial"),
+                                          test::Found("/stand-in/usb/lp0", "printer")};
     const struct {
         PortControls controls;
         const char* want;  // nullptr: no port selected

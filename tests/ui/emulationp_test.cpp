@@ -15,6 +15,7 @@
 #include "channels/serial_line.h"
 #include "commands/language.h"
 #include "commands/print_commands.h"
+#include "support/found.h"
 #include "support/devices.h"
 #include "ui_win32/design_table.h"
 #include "support/hex.h"
@@ -39,7 +40,7 @@ struct Fixture {
     Pty usbSerial;
     FifoReader usbPrinter{dir / "usb-lp0"};
     std::vector<FoundPort> found() const {
-        return {{usbSerial.path(), "serial", "", ""}, {usbPrinter.path(), "printer", "", ""}};
+        return {test::Found(usbSerial.path(), "serial"), test::Found(usbPrinter.path(), "printer")};
     }
 
     Fixture() {
