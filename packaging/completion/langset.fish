@@ -5,8 +5,8 @@ function __langset_ports
     langset ports 2>/dev/null | awk '$1 ~ /^\// {print $1}'
 end
 
-set -l subcommands language set print ports decode emulate discover
-set -l sending "__fish_seen_subcommand_from language set print"
+set -l subcommands language set print status ports decode emulate discover
+set -l sending "__fish_seen_subcommand_from language set print status"
 complete -c langset -f
 complete -c langset -n "not __fish_seen_subcommand_from $subcommands" -a "$subcommands"
 complete -c langset -n "not __fish_seen_subcommand_from $subcommands" -l help -l version
@@ -17,6 +17,9 @@ complete -c langset -n "__fish_seen_subcommand_from tear-interval" -a "0.5s 1s 1
 complete -c langset -n "__fish_seen_subcommand_from print; and not __fish_seen_subcommand_from test cut sample user-char" -a "test cut sample user-char"
 complete -c langset -n "$sending" -l port -x -a "(__langset_ports)"
 complete -c langset -n "$sending" -l baud -x -a "Custom 110 300 600 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 256000"
+complete -c langset -n "$sending" -l flow -x -a "rtscts none"
+complete -c langset -n "__fish_seen_subcommand_from language" -l confirm
+complete -c langset -n "__fish_seen_subcommand_from language" -l check
 complete -c langset -n "$sending" -l ip -x
 complete -c langset -n "$sending" -l ip-file -r -F
 complete -c langset -n "$sending" -l failed-to -r -F
