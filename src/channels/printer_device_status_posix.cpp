@@ -1,7 +1,9 @@
 // POSIX side of the status requests to a printer device: a USB printer class
 // device carries the printer's answers back on read().
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -49,9 +51,14 @@ public:
             if (n < 0 && errno != EAGAIN) throw EInOutError::FromErrno(errno, path_);
             const int left = MsLeft(deadline);
             if (left == 0) return -1;
+            if (n == 0) {
+                // Nothing came (a device that reads as empty reports itself
+                // ready all the same): look again shortly.
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+                continue;
+            }
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, left) <= 0) return -1;
-            if (n == 0 && !(p.revents & POLLIN)) return -1;  // nothing to read, ever
         }
     }
 

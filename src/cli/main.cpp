@@ -28,8 +28,8 @@
 #include "cli/operations.h"
 #include "cli/printable.h"
 #include "cli/status.h"
-#include "commands/language.h"
 #include "cli/targets.h"
+#include "commands/language.h"
 #include "decode/decoder.h"
 #include "discovery/port_discovery.h"
 
@@ -238,16 +238,16 @@ int Run(const CommandText& bytes, const TargetOptions& o, const SendExtras& x = 
 
     std::vector<SendResult> results(targets.size());
     std::vector<std::string> statusTexts(targets.size());
-    std::vector<bool> asked(targets.size(), true);
+    std::vector<bool> toSend(targets.size(), true);
     if (x.check) {
         const std::vector<StatusResult> statuses = StatusOfAll(targets, o.jobs, limits.network);
         for (std::size_t i = 0; i < targets.size(); ++i) {
             statusTexts[i] = StatusText(targets[i], statuses[i]);
-            asked[i] = statuses[i].ready();
-            if (!asked[i]) results[i].error = "not sent: " + statusTexts[i];
+            toSend[i] = statuses[i].ready();
+            if (!toSend[i]) results[i].error = "not sent: " + statusTexts[i];
         }
     }
-    const std::vector<std::size_t> sendTo = Where(targets.size(), [&](std::size_t i) { return asked[i]; });
+    const std::vector<std::size_t> sendTo = Where(targets.size(), [&](std::size_t i) { return toSend[i]; });
     std::vector<int> confirmed(targets.size(), -1);  // -1 not tried, 0 failed, 1 printed
     std::vector<std::string> confirmErrors(targets.size());
 
@@ -261,7 +261,7 @@ int Run(const CommandText& bytes, const TargetOptions& o, const SendExtras& x = 
     // With --json each printer's line comes as it is done; the plain lines
     // follow the input's order once all are.
     for (std::size_t i = 0; i < targets.size(); ++i)
-        if (!asked[i] && o.json) std::printf("%s\n", Json(jsonOf(i)).c_str());
+        if (!toSend[i] && o.json) std::printf("%s\n", Json(jsonOf(i)).c_str());
     Progress progress(sendTo.size(), !o.json && targets.size() > 1 && StderrIsTerminal());
     const std::vector<Target> sending = Picked(targets, sendTo);
     const std::vector<SendResult> sent = SendToAll(sending, bytes, limits, [&](std::size_t k, const SendResult& r) {
@@ -273,7 +273,7 @@ int Run(const CommandText& bytes, const TargetOptions& o, const SendExtras& x = 
     for (std::size_t k = 0; k < sendTo.size(); ++k) results[sendTo[k]] = sent[k];
 
     if (confirm) {
-        const std::vector<std::size_t> took = Where(targets.size(), [&](std::size_t i) { return asked[i] && results[i].ok; });
+        const std::vector<std::size_t> took = Where(targets.size(), [&](std::size_t i) { return toSend[i] && results[i].ok; });
         if (!took.empty()) std::this_thread::sleep_for(kConfirmPause);
         SendToAll(Picked(targets, took), x.confirm, limits, [&](std::size_t k, const SendResult& r) {
             const std::size_t i = took[k];

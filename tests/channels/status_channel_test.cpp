@@ -109,6 +109,22 @@ TEST(StatusChannel, AParallelPortSaysItCannotReadAndOpensNothing) {
     for (const char* path : {"/dev/usb/lp0", "/dev/lpx", "/dev/lp", "/tmp/lp0"}) EXPECT_FALSE(IsParallelPortDevice(path)) << path;
 }
 
+// Character devices that stand in for a USB printer: one that never answers,
+// one that answers bytes without the fixed bits.
+TEST(StatusChannel, AsksAPrinterDeviceThroughTheDevice) {
+    TComPort cp;
+    Channels channels{cp};
+    const int before = OpenFdCount();
+    const StatusReading silent = ReadStatus(PrinterDevice{"/dev/null"}, channels, 50);
+    EXPECT_EQ(silent.outcome, StatusOutcome::NoAnswer);
+    EXPECT_EQ(silent.failedRequest, 1);
+    const StatusReading zeros = ReadStatus(PrinterDevice{"/dev/zero"}, channels, 50);
+    EXPECT_EQ(zeros.outcome, StatusOutcome::NotAnAnswer);
+    EXPECT_EQ(zeros.answered, 1);
+    EXPECT_EQ(zeros.answers[0], 0x00);
+    EXPECT_EQ(OpenFdCount(), before);
+}
+
 TEST(StatusChannel, APrinterDeviceThatIsNoDeviceIsRefused) {
     TempDir dir;
     FifoReader fifo(dir / "usb-lp");

@@ -85,6 +85,18 @@ TEST(LangsetStatus, APrinterThatNeverAnswersIsNoAnswerWithinTheBound) {
     EXPECT_EQ(serial.exitCode, 1);
 }
 
+TEST(LangsetStatus, WrongBytesAndPortsThatCannotReadAreSaidSo) {
+    // A character device that reads zeros: no byte with the fixed bits of an answer.
+    const ProcessResult zeros = Langset({"status", "--port", "/dev/zero"});
+    EXPECT_EQ(zeros.out, "/dev/zero: no status answer: 00 came back to DLE EOT 1, which no printer answers; check the port\n");
+    EXPECT_EQ(zeros.exitCode, 1);
+    // A parallel port is not even opened.
+    const ProcessResult parallel = Langset({"status", "--port", "lpt1"});
+    EXPECT_EQ(parallel.out,
+              "lpt1: cannot read: a parallel port carries no answers back; ask over USB, serial or the network\n");
+    EXPECT_EQ(parallel.exitCode, 1);
+}
+
 TEST(LangsetStatus, AFleetGetsALineEachAndASummary) {
     TcpEmulator online({"--count", "2"}), offline({"--count", "2", "--status", "offline"});
     LoopbackListener closed(LoopbackListener::Mode::NoListen);
