@@ -130,20 +130,24 @@ std::string ConnectFailureText(const ConnectFailure& failure, std::string_view a
     const std::optional<NetAddress> parsed = ParseNetAddress(address);
     // The address with the port it was tried on: "10.0.0.9:9100", "[fe80::1]:9100".
     std::string a(address);
-    if (parsed)
-        a = (parsed->host.find(':') != std::string::npos ? "[" + parsed->host + "]" : parsed->host) + ":" +
-            std::to_string(parsed->port);
+    if (parsed) {
+        const bool v6 = parsed->host.find(':') != std::string::npos;
+        a.clear();
+        a.append(v6 ? "[" : "").append(parsed->host).append(v6 ? "]:" : ":").append(std::to_string(parsed->port));
+    }
+    std::string text;
     switch (failure.cause) {
-        case ConnectCause::None: return "connected to " + a;
-        case ConnectCause::BadAddress: return "'" + std::string(address) + "' is no printer address";
-        case ConnectCause::NameNotFound: return "name not found: " + (parsed ? parsed->host : a);
-        case ConnectCause::Refused: return "connection refused by " + a;
+        case ConnectCause::None: return text.append("connected to ").append(a);
+        case ConnectCause::BadAddress: return text.append("'").append(address).append("' is no printer address");
+        case ConnectCause::NameNotFound: return text.append("name not found: ").append(parsed ? parsed->host : a);
+        case ConnectCause::Refused: return text.append("connection refused by ").append(a);
         case ConnectCause::TimedOut:
-            return "connection to " + a + " timed out after " + std::to_string(connectSeconds) + " s";
-        case ConnectCause::Unreachable: return a + " is unreachable (" + SystemErrorText(failure.osError) + ")";
+            return text.append("connection to ").append(a).append(" timed out after ").append(std::to_string(connectSeconds)).append(" s");
+        case ConnectCause::Unreachable:
+            return text.append(a).append(" is unreachable (").append(SystemErrorText(failure.osError)).append(")");
         case ConnectCause::Other: break;
     }
-    return "no connection to " + a + " (" + SystemErrorText(failure.osError) + ")";
+    return text.append("no connection to ").append(a).append(" (").append(SystemErrorText(failure.osError)).append(")");
 }
 
 int TKNetOpen(const char* address, int connectTimeout, int sendTimeout) {
