@@ -12,6 +12,7 @@
 #endif
 
 #include "channels/deadline.h"
+#include "channels/tknetio.h"
 
 namespace langset {
 
@@ -20,6 +21,11 @@ using AddrList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
 // The addresses of host: an address text is read as such and nothing else; a
 // name is looked up within the deadline. Empty when there are none.
 AddrList ResolveWithin(const std::string& host, int port, Clock::time_point deadline);
+
+// The addresses to try for an address text, looked up within the deadline;
+// empty, with failure saying why, for a malformed text, a name that does not
+// resolve, or a lookup the deadline cut short.
+AddrList AddressesOf(const char* address, Clock::time_point deadline, ConnectFailure& failure);
 
 // The system's words for a socket error code.
 std::string SystemErrorText(int osError);

@@ -1,12 +1,11 @@
 // The fleet on Windows: the network channel's single send on a pool of
 // threads, behind the same call as the Linux event loop.
 #include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "base/exception.h"
+#include "base/thread_pool.h"
 #include "channels/deadline.h"
 #include "channels/errors.h"
 #include "channels/network_channel.h"
@@ -48,25 +47,13 @@ std::size_t FleetCapacity() { return kDefaultThreads; }
 
 void SendToPrinters(const std::vector<std::string>& addresses, const CommandText& bytes, const FleetLimits& limits,
                     const FleetDone& done) {
-    std::atomic<std::size_t> next{0};
     std::mutex reporting;
-    auto work = [&] {
-        for (std::size_t i = next++; i < addresses.size(); i = next++) {
-            const FleetResult r = SendOne(addresses[i], bytes, limits);
-            const std::lock_guard<std::mutex> lock(reporting);
-            done(i, r);
-        }
-    };
-    const std::size_t wanted = limits.jobs > 0 ? static_cast<std::size_t>(limits.jobs) : kDefaultThreads;
-    const std::size_t workers = std::min(wanted, addresses.size());
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those that started, and this one, send to the rest.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
+    const std::size_t threads = limits.jobs > 0 ? static_cast<std::size_t>(limits.jobs) : kDefaultThreads;
+    ForEachOnThreads(addresses.size(), threads, [&](std::size_t i) {
+        const FleetResult r = SendOne(addresses[i], bytes, limits);
+        const std::lock_guard<std::mutex> lock(reporting);
+        done(i, r);
+    });
 }
 
 }  // namespace langset

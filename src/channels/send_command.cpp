@@ -1,3 +1,4 @@
+#include "base/overloaded.h"
 #include "channels/send_command.h"
 
 #include "channels/network_channel.h"
@@ -7,13 +8,6 @@
 namespace langset {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "base/overloaded.h"
 #include "channels/status_channel.h"
 
 #include <chrono>
@@ -10,13 +11,6 @@
 namespace langset {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The most stale bytes read away before the first request.
 constexpr int kMostStaleBytes = 256;

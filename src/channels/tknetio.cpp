@@ -80,6 +80,21 @@ AddrList ResolveWithin(const std::string& host, int port, Clock::time_point dead
     return LookUpWithin(host, service, deadline);
 }
 
+AddrList AddressesOf(const char* address, Clock::time_point deadline, ConnectFailure& failure) {
+    const std::optional<NetAddress> a = ParseNetAddress(address ? address : "");
+    if (!a) {
+        failure.cause = ConnectCause::BadAddress;
+        return NoAddresses();
+    }
+    if (IsReservedInvalid(a->host)) {
+        failure.cause = ConnectCause::NameNotFound;
+        return NoAddresses();
+    }
+    AddrList list = ResolveWithin(a->host, a->port, deadline);
+    if (!list) failure.cause = MsLeft(deadline) == 0 ? ConnectCause::TimedOut : ConnectCause::NameNotFound;
+    return list;
+}
+
 bool IsReservedInvalid(std::string_view host) {
     std::string h = AsciiUpper(host);
     if (!h.empty() && h.back() == '.') h.pop_back();

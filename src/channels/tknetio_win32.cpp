@@ -100,25 +100,13 @@ int TKNetConnection::Open(const char* address, int connectTimeout, int sendTimeo
     if (socket_ != INVALID_SOCKET) Close(0);
     lastError_ = 0;
     failure_ = {};
-    const std::optional<NetAddress> a = ParseNetAddress(address ? address : "");
-    if (!a) {
-        failure_.cause = ConnectCause::BadAddress;
-        return 0;
-    }
-    if (IsReservedInvalid(a->host)) {
-        failure_.cause = ConnectCause::NameNotFound;
-        return 0;
-    }
     if (!WinsockStarted()) {
         failure_ = {ConnectCause::Other, WSASYSNOTREADY};
         return 0;
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connectTimeout);
-    const AddrList list = ResolveWithin(a->host, a->port, deadline);
-    if (!list) {
-        failure_.cause = MsLeft(deadline) == 0 ? ConnectCause::TimedOut : ConnectCause::NameNotFound;
-        return 0;
-    }
+    const AddrList list = AddressesOf(address, deadline, failure_);
+    if (!list) return 0;
     SOCKET s = INVALID_SOCKET;
     for (const addrinfo* ai = list.get(); ai && s == INVALID_SOCKET; ai = ai->ai_next) {
         if (MsLeft(deadline) == 0) {

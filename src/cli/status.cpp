@@ -1,11 +1,7 @@
 #include "cli/status.h"
 
-#include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
-
 #include "base/exception.h"
+#include "base/thread_pool.h"
 #include "channels/send_command.h"
 #include "cli/error_text.h"
 
@@ -39,20 +35,8 @@ std::string Joined(const std::vector<std::string>& words) {
 std::vector<StatusResult> StatusOfAll(const std::vector<Target>& targets, int jobs, const NetworkLimits& limits,
                                       int answerMs) {
     std::vector<StatusResult> results(targets.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < targets.size(); i = next++) results[i] = StatusOfOne(targets[i], limits, answerMs);
-    };
-    const std::size_t wanted = jobs > 0 ? static_cast<std::size_t>(jobs) : kDefaultJobs;
-    const std::size_t workers = std::min(wanted, targets.size());
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those that started, and this one, ask the rest.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
+    ForEachOnThreads(targets.size(), jobs > 0 ? static_cast<std::size_t>(jobs) : kDefaultJobs,
+                     [&](std::size_t i) { results[i] = StatusOfOne(targets[i], limits, answerMs); });
     return results;
 }
 

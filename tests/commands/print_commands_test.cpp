@@ -1,13 +1,9 @@
 #include "commands/print_commands.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
 
 #include "commands/mm_to_dots.h"
+#include "support/encoding.h"
 #include "support/hex.h"
 
 using namespace langset;
@@ -16,36 +12,7 @@ using namespace langset::test;
 
 namespace {
 
-#ifdef _WIN32
-// Windows' encoder (code page 936), independent of the constants in the code.
-std::string ToGbk(const std::string& utf8) {
-    const int n = static_cast<int>(utf8.size());
-    std::wstring wide(utf8.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n,
-                                                                 wide.data(), n)));
-    std::string out(utf8.size() * 2 + 4, '\0');
-    const int got = ::WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
-                                          static_cast<int>(out.size()), nullptr, nullptr);
-    if (got <= 0) throw std::runtime_error("GBK conversion failed");
-    out.resize(static_cast<std::size_t>(got));
-    return out;
-}
-#else
-// glibc's encoder, independent of the constants in the code.
-std::string ToGbk(const std::string& utf8) {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no GBK converter");
-    std::string in = utf8, out(utf8.size() * 2 + 4, '\0');
-    char* ip = in.data();
-    char* op = out.data();
-    size_t il = in.size(), ol = out.size();
-    const size_t rc = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1)) throw std::runtime_error("GBK conversion failed");
-    out.resize(out.size() - ol);
-    return out;
-}
-#endif
+std::string ToGbk(const std::string& utf8) { return Encoded(Charset::Gbk, utf8); }
 
 }  // namespace
 
