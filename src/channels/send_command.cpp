@@ -1,6 +1,6 @@
-#include "base/overloaded.h"
 #include "channels/send_command.h"
 
+#include "base/overloaded.h"
 #include "channels/network_channel.h"
 #include "channels/parallel_channel.h"
 #include "channels/serial_channel.h"

@@ -1,10 +1,7 @@
-#include "base/overloaded.h"
 #include "channels/status_channel.h"
 
-#include <chrono>
-#include <thread>
-
 #include "base/ascii_case.h"
+#include "base/overloaded.h"
 #include "channels/errors.h"
 #include "channels/tknetio.h"
 
