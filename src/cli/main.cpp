@@ -263,14 +263,12 @@ int Run(const CommandText& bytes, const TargetOptions& o, const SendExtras& x = 
     for (std::size_t i = 0; i < targets.size(); ++i)
         if (!toSend[i] && o.json) std::printf("%s\n", Json(jsonOf(i)).c_str());
     Progress progress(sendTo.size(), !o.json && targets.size() > 1 && StderrIsTerminal());
-    const std::vector<Target> sending = Picked(targets, sendTo);
-    const std::vector<SendResult> sent = SendToAll(sending, bytes, limits, [&](std::size_t k, const SendResult& r) {
+    SendToAll(Picked(targets, sendTo), bytes, limits, [&](std::size_t k, const SendResult& r) {
         results[sendTo[k]] = r;
         if (o.json && !(confirm && r.ok)) std::printf("%s\n", Json(jsonOf(sendTo[k])).c_str());
         progress.Done(r.ok);
     });
     progress.Clear();
-    for (std::size_t k = 0; k < sendTo.size(); ++k) results[sendTo[k]] = sent[k];
 
     if (confirm) {
         const std::vector<std::size_t> took = Where(targets.size(), [&](std::size_t i) { return toSend[i] && results[i].ok; });
@@ -283,11 +281,13 @@ int Run(const CommandText& bytes, const TargetOptions& o, const SendExtras& x = 
         });
     }
 
+    // A printer that took the command but not its confirmation line counts as failed.
+    std::vector<SendResult> outcome = results;
     std::size_t failed = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const SendResult& r = results[i];
-        const bool ok = r.ok && confirmed[i] != 0;
-        if (!ok) ++failed;
+        outcome[i].ok = r.ok && confirmed[i] != 0;
+        if (!outcome[i].ok) ++failed;
         if (o.json) continue;
         const std::string label = Printable(targets[i].label);
         std::string error;
@@ -305,11 +305,7 @@ int Run(const CommandText& bytes, const TargetOptions& o, const SendExtras& x = 
         // on a terminal that shows both, once is enough.
         if (!SameTerminal()) std::fprintf(stderr, "langset: %s: %s\n", label.c_str(), error.c_str());
     }
-    if (!o.failedTo.empty()) {
-        std::vector<SendResult> outcome = results;
-        for (std::size_t i = 0; i < targets.size(); ++i) outcome[i].ok = results[i].ok && confirmed[i] != 0;
-        WriteFailed(o.failedTo, targets, outcome);
-    }
+    if (!o.failedTo.empty()) WriteFailed(o.failedTo, targets, outcome);
     if (targets.size() > 1) {
         if (o.json)
             std::printf("%s\n", nlohmann::json{{"summary", {{"printers", targets.size()}, {"ok", targets.size() - failed},
