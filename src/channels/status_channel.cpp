@@ -3,6 +3,7 @@
 #include "base/ascii_case.h"
 #include "base/overloaded.h"
 #include "channels/errors.h"
+#include "channels/network_channel.h"
 #include "channels/tknetio.h"
 
 namespace langset {
@@ -64,10 +65,7 @@ StatusReading SerialStatus(const SerialPort& s, TComPort& cp, int answerMs) {
 
 StatusReading NetworkStatus(const NetworkPrinter& n, const NetworkLimits& limits, int answerMs) {
     TKNetConnection net;
-    if ((net.Open(n.address.c_str(), limits.connectSeconds, limits.sendSeconds) & 0xFF) != 1) {
-        if (net.lastError() != 0) throw EInOutError::FromErrno(net.lastError());
-        throw EConnectError(ConnectFailureText(net.failure(), n.address, limits.connectSeconds));
-    }
+    ConnectOrThrow(net, n.address, limits);
     NetworkLink link(net);
     const StatusReading r = AskStatus(link, answerMs);
     net.Close(0);  // nothing was sent that the printer must acknowledge
