@@ -46,8 +46,14 @@ using SystemDeviceFile = Win32DeviceFile;
 // The POSIX device file used for real sends.
 class PosixDeviceFile : public DeviceFile {
 public:
+    PosixDeviceFile() = default;
+    // readable: opened for reading too, for printers that answer (status requests).
+    explicit PosixDeviceFile(bool readable) : readable_(readable) {}
     void Open(const std::string& path) override;
     std::size_t Write(const char* data, std::size_t size, Clock::time_point deadline) override;
+    // Reads at most size bytes that came from the printer, waiting for them
+    // until the deadline. Returns the count read, 0 when none came in time.
+    std::size_t Read(char* data, std::size_t size, Clock::time_point deadline);
     void Close() override;
 
 protected:
@@ -57,6 +63,7 @@ protected:
     virtual bool Accepts(FileKind kind) const { return kind == FileKind::CharacterDevice || kind == FileKind::Fifo; }
 
 private:
+    bool readable_ = false;
     UniqueFd fd_;
     std::string path_;
 };

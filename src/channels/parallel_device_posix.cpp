@@ -1,5 +1,7 @@
 // POSIX side of the printer-device channel.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -28,6 +30,7 @@ const char* KindText(FileKind kind) {
         case FileKind::BlockDevice: return "a block device";
         case FileKind::Folder: return "a folder";
         case FileKind::OrdinaryFile: return "an ordinary file";
+        case FileKind::Fifo: return "a FIFO";
         default: return "no device";
     }
 }
@@ -45,7 +48,7 @@ void PosixDeviceFile::Open(const std::string& path) {
     // O_NONBLOCK: a FIFO without a reader fails instead of hanging, and writes
     // wait in poll() within the time limit. O_APPEND: devices ignore it, and a
     // stand-in file keeps what it held.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), (readable_ ? O_RDWR : O_WRONLY) | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) throw EInOutError::FromErrno(errno, path);
     if (::fstat(fd.get(), &st) != 0) throw EInOutError::FromErrno(errno, path);
     if (!Accepts(KindOf(st))) throw EInOutError::NotAPrinterDevice(path, KindText(KindOf(st)));
@@ -79,6 +82,25 @@ std::size_t PosixDeviceFile::Write(const char* data, std::size_t size, Clock::ti
         }
     }
     return done;
+}
+
+std::size_t PosixDeviceFile::Read(char* data, std::size_t size, Clock::time_point deadline) {
+    for (;;) {
+        const ssize_t n = ::read(fd_.get(), data, size);
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) throw EInOutError::FromErrno(errno, path_);
+        const int left = MsLeft(deadline);
+        if (left == 0) return 0;
+        if (n == 0) {
+            // Nothing came (a device that reads as empty reports itself ready
+            // all the same): look again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+            continue;
+        }
+        pollfd p{fd_.get(), POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0) return 0;
+    }
 }
 
 void PosixDeviceFile::Close() {
