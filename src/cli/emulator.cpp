@@ -99,9 +99,7 @@ bool DecodeStream(std::istream& in, std::FILE* out) {
             if (!end && at + kSettled > buffer.size()) break;  // may go on in the next chunk
             PrintCommand(c, "", out);
             at += c.bytes.size();
-            // The next chunk starts in the code page of what was printed.
-            if (c.bytes.size() == 9 && c.bytes.compare(0, 7, "\x1F\x1B\x1F\xEE\x11\x12\x13") == 0)
-                codePage = c.bytes[7] == '\x33' ? CodePage::Big5 : c.bytes[7] == '\x55' ? CodePage::Gbk : codePage;
+            codePage = c.codePage;  // the next chunk starts in the code page of what was printed
         }
         buffer.erase(0, std::min(at, buffer.size()));
         if (std::ferror(out)) return false;

@@ -49,19 +49,23 @@ private:
             at_ += n;
             return;
         }
-        out_.push_back({std::string(s_.substr(at_, n)), std::move(description)});
+        Push(std::string(s_.substr(at_, n)), std::move(description));
         at_ += n;
     }
     // A known command whose parameters the stream cuts short.
     void Incomplete() { Emit(s_.size() - at_, "incomplete command"); }
 
+    void Push(std::string bytes, std::string description) {
+        out_.push_back({std::move(bytes), std::move(description), codePage()});
+    }
+
     void FlushText() {
         if (text_.empty()) return;
         std::string utf8;
         if (big5_ ? Big5ToUtf8(text_, utf8) : GbkToUtf8(text_, utf8))
-            out_.push_back({text_, "text \"" + utf8 + "\""});
+            Push(text_, "text \"" + utf8 + "\"");
         else
-            out_.push_back({text_, kUnknown});
+            Push(text_, kUnknown);
         text_.clear();
     }
 
@@ -98,15 +102,11 @@ private:
                 if (!StartsWith("\x1F\x1B\x1F\xEE\x11\x12\x13"sv) || At(8) != 0x0A) return Emit(4, "unknown set-up command EE");
                 const unsigned code = At(7);
                 // Text after the switch is read in the code page switched to.
-                if (code == 0x55) {
-                    Emit(9, "language GB18030, Simplified Chinese (code page 54936)");
-                    big5_ = false;
-                    return;
-                }
-                if (code == 0x33) {
-                    Emit(9, "language Big5, Traditional Chinese (code page 950)");
-                    big5_ = true;
-                    return;
+                if (code == 0x55 || code == 0x33) {
+                    FlushText();  // text before the switch is in the code page before it
+                    big5_ = code == 0x33;
+                    return Emit(9, big5_ ? "language Big5, Traditional Chinese (code page 950)"
+                                         : "language GB18030, Simplified Chinese (code page 54936)");
                 }
                 return Emit(9, Format("language with unknown code %02X", code));
             }

@@ -8,13 +8,14 @@
 
 namespace langset {
 
+// The code page text is read in: GBK until a language command switches it.
+enum class CodePage { Gbk, Big5 };
+
 struct DecodedCommand {
     std::string bytes;        // the bytes this line covers
     std::string description;  // e.g. "language GB18030 (code page 54936)"
+    CodePage codePage = CodePage::Gbk;  // the code page text is read in after this line
 };
-
-// The code page text is read in: GBK until a language command switches it.
-enum class CodePage { Gbk, Big5 };
 
 std::vector<DecodedCommand> Decode(std::string_view stream);
 

@@ -486,6 +486,19 @@ TEST(LangsetCli, DecodeNamesTheCommandsOfAStream) {
                                 "short tear function on  [1F 1B 1F FA 11]", "unknown bytes  [FF]"}));
 }
 
+// The stream is read in chunks of 64 KiB: a switch in an early one still sets
+// the code page of text in a later one.
+TEST(LangsetCli, DecodeKeepsTheCodePageFromOneChunkToTheNext) {
+    std::string stream = LanguageCommand(1);
+    for (int i = 0; i < 40000; ++i) stream += "\x1B\x40";  // 80000 bytes of ESC @
+    stream += "\xC1\x63\xC5\xE9\n";                       // 繁體 in Big5
+    const ProcessResult r = Langset({"decode"}, stream);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 40003u);
+    EXPECT_EQ(lines[40001], "text \"繁體\"  [C1 63 C5 E9]");
+}
+
 // decode reads a stream chunk by chunk: commands that straddle the chunks come
 // out as they do from the whole stream at once, and memory stays bounded.
 TEST(LangsetCli, DecodeStreamsAnyLengthInBoundedMemory) {
