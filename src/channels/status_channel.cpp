@@ -1,9 +1,9 @@
 #include "channels/status_channel.h"
 
-#include "base/ascii_case.h"
 #include "base/overloaded.h"
 #include "channels/errors.h"
 #include "channels/network_channel.h"
+#include "channels/port_names.h"
 #include "channels/tknetio.h"
 
 namespace langset {
@@ -100,9 +100,9 @@ StatusReading AskStatus(StatusLink& link, int answerMs) {
 
 bool IsParallelPortDevice(const std::string& path) {
 #ifdef _WIN32
-    std::string name = AsciiUpper(path);
-    if (name.rfind("\\\\.\\", 0) == 0) name.erase(0, 4);
-    return name.rfind("LPT", 0) == 0;
+    // The port's name, with or without the device namespace prefix (\\.\LPT1).
+    const std::string_view name(path);
+    return IsParallelPortName(IsDevicePath(name) ? name.substr(4) : name);
 #else
     auto numbered = [&](const char* prefix) {
         const std::string p(prefix);
