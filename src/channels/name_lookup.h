@@ -27,7 +27,7 @@ AddrList ResolveWithin(const std::string& host, int port, Clock::time_point dead
 // resolve, or a lookup the deadline cut short.
 AddrList AddressesOf(const char* address, Clock::time_point deadline, ConnectFailure& failure);
 
-// The system's words for a socket error code.
+// The system's words for a socket error code (errno, or the Winsock code on Windows).
 std::string SystemErrorText(int osError);
 
 // Names under the reserved "invalid" domain never resolve; no query is sent for them.

@@ -75,6 +75,7 @@ SOCKET ConnectOne(const addrinfo* ai, Clock::time_point deadline, int& refused, 
 }  // namespace
 
 std::string SystemErrorText(int osError) {
+    if (osError == WSAEMFILE) return "Too many open files";  // in the words of the other systems
     char text[256] = {};
     const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                      static_cast<DWORD>(osError), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channels/deadline.h"
+#include "channels/name_lookup.h"
 #include "channels/tknetio.h"
 #include "cli/emulator_session.h"
 #include "cli/printable.h"
@@ -137,7 +138,7 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
     if (!owned.valid() || ::bind(server, list->ai_addr, static_cast<socklen_t>(list->ai_addrlen)) != 0 ||
         ::listen(server, 64) != 0) {
         std::fprintf(stderr, "langset: emulate: cannot listen on %s: %s\n", Printable(hostPort).c_str(),
-                     SocketErrorText(SocketError()).c_str());
+                     SystemErrorText(SocketError()).c_str());
         return 1;
     }
     CatchSignals();
@@ -167,7 +168,7 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
         }
         const int r = PollSockets(polled.data(), polled.size(), MsLeft(wake));
         if (r < 0 && !Interrupted(SocketError())) {
-            std::fprintf(stderr, "langset: emulate: poll failed: %s\n", SocketErrorText(SocketError()).c_str());
+            std::fprintf(stderr, "langset: emulate: poll failed: %s\n", SystemErrorText(SocketError()).c_str());
             return 1;
         }
         const Clock::time_point now = Clock::now();
@@ -199,7 +200,7 @@ int EmulateTcp(const std::string& hostPort, int maxConnections, int idleSeconds,
                 MakeNonBlocking(c.get());
                 open.push_back({std::move(c), PeerName(peer), {}, now, StatusRequests(state)});
             } else if (!Interrupted(err) && !WouldBlock(err) && !ConnectionAborted(err)) {
-                std::fprintf(stderr, "langset: emulate: cannot accept a connection: %s\n", SocketErrorText(err).c_str());
+                std::fprintf(stderr, "langset: emulate: cannot accept a connection: %s\n", SystemErrorText(err).c_str());
                 return 1;
             }
         }

@@ -5,7 +5,6 @@
 #include <ws2tcpip.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -27,16 +26,6 @@ inline int SocketError() { return ::WSAGetLastError(); }
 inline bool Interrupted(int) { return false; }
 inline bool WouldBlock(int err) { return err == WSAEWOULDBLOCK; }
 inline bool ConnectionAborted(int err) { return err == WSAECONNABORTED || err == WSAECONNRESET; }
-inline std::string SocketErrorText(int err) {
-    if (err == WSAEMFILE) return "Too many open files";
-    char* text = nullptr;
-    ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string s = text ? text : "Winsock error " + std::to_string(err);
-    if (text) ::LocalFree(text);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
-    return s;
-}
 // Winsock is started once and left running until exit.
 inline bool StartSockets() {
     static const bool started = [] {
@@ -64,7 +53,6 @@ inline int SocketError() { return errno; }
 inline bool Interrupted(int err) { return err == EINTR; }
 inline bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 inline bool ConnectionAborted(int err) { return err == ECONNABORTED; }
-inline std::string SocketErrorText(int err) { return std::strerror(err); }
 inline bool StartSockets() { return true; }
 inline void MakeNonBlocking(SocketHandle s) {
     ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
