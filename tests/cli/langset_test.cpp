@@ -620,38 +620,20 @@ TEST(LangsetCli, TcpEmulatorReportsAnAcceptThatFails) {
 }
 
 TEST(LangsetCli, PtyEmulatorReportsEachSendersSessionAndLineSettings) {
-    int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::execl(LANGSET_EXE, LANGSET_EXE, "emulate", "--pty", "--count", "2", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text = ReadFor(out[0], 1, 5000);
-    for (int i = 0; i < 50 && text.find('\n') == std::string::npos; ++i) text += ReadFor(out[0], 1, 100);
-    ASSERT_EQ(text.rfind("port: /dev/", 0), 0u) << text;
-    const std::string path = text.substr(6, text.find('\n') - 6);
+    PtyEmulator emulator({"--count", "2"});
+    const std::string path = emulator.path();
+    ASSERT_FALSE(path.empty());
     // Back to back, at two rates: each send opens the port twice (the probe, then the send).
     const ProcessResult first = Langset({"set", "tear-interval", "3s", "--port", path, "--baud", "115200"});
     const ProcessResult second = Langset({"language", "big5", "--port", path, "--baud", "9600"});
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    for (int i = 0; i < 100 && text.find("Big5") == std::string::npos; ++i) text += ReadFor(out[0], 1 << 16, 50);
-    int status = 0;
-    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);  // ours, started above
-        ::waitpid(pid, &status, 0);
-    }
-    ::close(out[0]);
+    const std::string text = emulator.Wait();
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 5u) << text;
     EXPECT_EQ(lines[1], "session 1: 115200 baud, 8N1, RTS/CTS, raw, 5 bytes");
     EXPECT_EQ(lines[2], "  short tear time interval 3s  [1F 1B 1F F8 16]");
     EXPECT_EQ(lines[3], "session 2: 9600 baud, 8N1, RTS/CTS, raw, 9 bytes");
     EXPECT_EQ(lines[4].rfind("  language Big5", 0), 0u) << text;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_EQ(emulator.exitCode(), 0) << text;
 }

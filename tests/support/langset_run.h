@@ -110,20 +110,25 @@ public:
 
     // The pseudo-terminal's path; empty when the emulator did not start.
     const std::string& path() const { return path_; }
+    // Its exit status once Wait() saw it end by itself; -1 before, or when it had to be ended.
+    int exitCode() const { return exitCode_; }
 
     // Waits up to ms for the emulator to end (ending it after that), and returns all it printed.
     const std::string& Wait(int ms = 5000) {
         if (pid_ <= 0) return text_;
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        bool ended = true;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
             text_ += ReadFor(out_.get(), 1 << 16, 20);
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::kill(pid_, SIGKILL);  // ours, started above
                 ::waitpid(pid_, &status, 0);
+                ended = false;
                 break;
             }
         }
+        if (ended && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
         text_ += ReadFor(out_.get(), 1 << 16, 20);
         pid_ = -1;
         return text_;
@@ -131,6 +136,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int exitCode_ = -1;
     UniqueFd out_;
     std::string text_, path_;
 };
