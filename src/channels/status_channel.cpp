@@ -83,14 +83,12 @@ StatusReading AskStatus(StatusLink& link, int answerMs) {
         const int byte = link.ReadByte(answerMs);
         if (byte < 0) {
             r.outcome = StatusOutcome::NoAnswer;
-            r.failedRequest = n;
             return r;
         }
         r.answers[n - 1] = static_cast<std::uint8_t>(byte);
         r.answered = n;
         if (!IsStatusAnswer(static_cast<std::uint8_t>(byte))) {
             r.outcome = StatusOutcome::NotAnAnswer;
-            r.failedRequest = n;
             return r;
         }
     }

@@ -38,7 +38,15 @@ struct StatusReading {
     StatusOutcome outcome = StatusOutcome::NoAnswer;
     std::array<std::uint8_t, kStatusRequests> answers{};
     int answered = 0;  // answers that came, in order
-    int failedRequest = 0;  // the n of the request that went wrong; 0 when none did
+
+    // The n of the request that went wrong: the one after the last answer when
+    // it went unanswered, the last answer's own when that had the wrong bits; 0
+    // when none did.
+    int failedRequest() const {
+        if (outcome == StatusOutcome::NoAnswer) return answered + 1;
+        if (outcome == StatusOutcome::NotAnAnswer) return answered;
+        return 0;
+    }
 
     PrinterStatus status() const { return StatusOf(answers); }
 };

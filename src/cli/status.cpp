@@ -57,7 +57,7 @@ std::string StatusText(const Target& target, const StatusResult& r) {
             return "no answer: check cable and port";
         case StatusOutcome::NotAnAnswer:
             return Format("no status answer: %02X came back to DLE EOT %d, which no printer answers; check %s",
-                          s.answers[s.failedRequest - 1], s.failedRequest,
+                          s.answers[s.failedRequest() - 1], s.failedRequest(),
                           std::holds_alternative<SerialPort>(target.destination) ? "port and rate" : "the port");
         case StatusOutcome::CannotRead:
             return "cannot read: a parallel port carries no answers back; ask over USB, serial or the network";

@@ -65,7 +65,7 @@ TEST(StatusChannel, AsksOneRequestAtATimeAndChecksEachAnswer) {
         const StatusReading got = AskStatus(link, 10);
         EXPECT_EQ(got.outcome, r.outcome);
         EXPECT_EQ(got.answered, r.answered);
-        EXPECT_EQ(got.failedRequest, r.failedRequest);
+        EXPECT_EQ(got.failedRequest(), r.failedRequest);
         EXPECT_TRUE(SameBytes(link.sent, Bytes(r.sent)));
         for (int i = 0; i < got.answered; ++i) EXPECT_EQ(got.answers[i], r.answers[i]);
     }
@@ -117,7 +117,7 @@ TEST(StatusChannel, AsksAPrinterDeviceThroughTheDevice) {
     const int before = OpenFdCount();
     const StatusReading silent = ReadStatus(PrinterDevice{"/dev/null"}, channels, 50);
     EXPECT_EQ(silent.outcome, StatusOutcome::NoAnswer);
-    EXPECT_EQ(silent.failedRequest, 1);
+    EXPECT_EQ(silent.failedRequest(), 1);
     const StatusReading zeros = ReadStatus(PrinterDevice{"/dev/zero"}, channels, 50);
     EXPECT_EQ(zeros.outcome, StatusOutcome::NotAnAnswer);
     EXPECT_EQ(zeros.answered, 1);
